@@ -1,0 +1,17 @@
+# vorn_add_test(name SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable; each case becomes its own CTest test.
+# The test command provides the X display and SDL's dummy audio driver.
+function(vorn_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    VORN_TEST_DATA_DIR="${VORN_DATA_DIR}"
+    VORN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
