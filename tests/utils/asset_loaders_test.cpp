@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <json/value.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/log_capture.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/json_loader.h"
+#include "zeph/utils/loader.h"
+
+using namespace zeph;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A data directory of small files written by the test, and a one-worker manager on it.
+struct AssetLoadersTest : ::testing::Test {
+    vorn_test::LogCapture capture;
+    Logger log{"sys_sdl2", capture.dispatcher(), Trace};
+    fs::path dir;
+    LoaderManager manager{1, log};
+
+    void SetUp() override
+    {
+        ASSERT_NE(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG, 0) << SDL_GetError();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) / (std::string("vorn_loader_") + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        manager.setBasePath(dir / "data");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void savePng(SDL_Surface* s, const std::string& name)
+    {
+        ASSERT_TRUE(s) << SDL_GetError();
+        ASSERT_EQ(IMG_SavePNG(s, (dir / "data" / name).string().c_str()), 0) << SDL_GetError();
+        SDL_FreeSurface(s);
+    }
+    // Fills a surface of `format` with the bytes given for each row (padding left alone).
+    void writeImage(const std::string& name, int w, int h, Uint32 format, const Bytes& rows)
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        ASSERT_TRUE(s);
+        const int row = w * s->format->BytesPerPixel;
+        for (int y = 0; y < h; ++y)
+            std::copy_n(rows.begin() + y * row, row, static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        savePng(s, name);
+    }
+    void writeFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir / "data" / name, std::ios::binary) << text;
+    }
+    std::string readFile(const std::string& name)
+    {
+        std::ifstream in(dir / "data" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    const Image& image(const std::string& name)
+    {
+        auto loader = manager.load<ImageLoader>(name);
+        EXPECT_TRUE(loader);
+        loader->wait();
+        return loader->image();
+    }
+};
+
+} // namespace
+
+TEST_F(AssetLoadersTest, RgbaPngKeepsItsBytesInOrder)
+{
+    const Bytes pixels = {10, 20, 30, 40, 50, 60, 70, 80};
+    writeImage("rgba.png", 2, 1, SDL_PIXELFORMAT_RGBA32, pixels);
+    const Image& img = image("rgba.png");
+    ASSERT_TRUE(img.isValid());
+    EXPECT_EQ(img.format(), FormatRGBA);
+    EXPECT_EQ(img.width(), 2);
+    EXPECT_EQ(img.height(), 1);
+    EXPECT_EQ(img.data(), pixels);
+    EXPECT_TRUE(capture.contains("sys_sdl2: Request rgba.png loading..."));
+}
+
+TEST_F(AssetLoadersTest, RgbRowsWithOddWidthArePackedWithoutPadding)
+{
+    // 3 pixels of 3 bytes: SDL pads each row of the surface to 12 bytes.
+    const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    writeImage("rgb.png", 3, 2, SDL_PIXELFORMAT_RGB24, pixels);
+    const Image& img = image("rgb.png");
+    ASSERT_TRUE(img.isValid());
+    EXPECT_EQ(img.format(), FormatRGB);
+    EXPECT_EQ(img.width(), 3);
+    EXPECT_EQ(img.height(), 2);
+    EXPECT_EQ(img.data(), pixels);
+}
+
+TEST_F(AssetLoadersTest, PalettePngIsRejected)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 8, SDL_PIXELFORMAT_INDEX8);
+    ASSERT_TRUE(s);
+    SDL_Color colors[2] = {{255, 0, 0, 255}, {0, 255, 0, 255}};
+    SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
+    savePng(s, "palette.png");
+    EXPECT_FALSE(image("palette.png").isValid());
+    EXPECT_TRUE(capture.contains(
+        "sys_sdl2: Unable to load image \"palette.png\": unsupported format SDL_PIXELFORMAT_INDEX8"));
+}
+
+TEST_F(AssetLoadersTest, UnreadableImagesGiveAnInvalidImageAndOneErrorLine)
+{
+    writeImage("good.png", 2, 1, SDL_PIXELFORMAT_RGBA32, Bytes(8, 7));
+    const std::string png = readFile("good.png");
+    writeFile("truncated.png", png.substr(0, png.size() / 2));
+    writeFile("corrupt.png", png.substr(0, 8) + std::string(40, 'x'));
+    writeFile("garbage.png", "not a picture at all");
+    fs::create_directory(dir / "data" / "folder.png");
+
+    for (const char* name : {"missing.png", "truncated.png", "corrupt.png", "garbage.png", "folder.png"}) {
+        EXPECT_FALSE(image(name).isValid()) << name;
+        const std::string prefix = std::string("sys_sdl2: Unable to load image \"") + name + "\": ";
+        const auto lines = capture.linesStartingWith(prefix);
+        ASSERT_EQ(lines.size(), 1u) << name;
+        EXPECT_GT(lines[0].size(), prefix.size()) << "SDL's reason is missing for " << name;
+    }
+    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to load image \"missing.png\": Couldn't open " +
+                                 (dir / "data" / "missing.png").string()));
+    EXPECT_TRUE(image("good.png").isValid());
+}
+
+TEST_F(AssetLoadersTest, ImageOutsideTheBaseIsRefused)
+{
+    writeImage("../outside.png", 2, 1, SDL_PIXELFORMAT_RGBA32, Bytes(8, 7));
+    EXPECT_FALSE(image("../outside.png").isValid());
+    const std::string absolute = (dir / "outside.png").string();
+    EXPECT_FALSE(image(absolute).isValid());
+    EXPECT_TRUE(capture.contains("sys_sdl2: Refused to load \"../outside.png\": the path leaves the base directory."));
+    EXPECT_TRUE(capture.contains("sys_sdl2: Refused to load \"" + absolute + "\": the path leaves the base directory."));
+    EXPECT_TRUE(capture.linesStartingWith("sys_sdl2: Loading ").empty());
+}
+
+TEST_F(AssetLoadersTest, JsonWithCommentsParses)
+{
+    writeFile("ok.json", "// rules\n{ \"hp\": 120, /* inline */ \"names\": [\"a\", \"b\"] }\n");
+    const Json::Value& v = manager.loadJson("ok.json");
+    EXPECT_EQ(v["hp"].asInt(), 120);
+    EXPECT_EQ(v["names"][1].asString(), "b");
+    EXPECT_EQ(&manager.loadJson("ok.json"), &v);
+    EXPECT_TRUE(capture.linesStartingWith("sys_sdl2: Error").empty());
+    EXPECT_TRUE(capture.linesStartingWith("sys_sdl2: Unable").empty());
+}
+
+TEST_F(AssetLoadersTest, BadJsonGivesItsErrorLineAndANullDocument)
+{
+    writeFile("comma.json", "{ \"a\": 1, }");
+    writeFile("broken.json", "[1, 2");
+    fs::create_directory(dir / "data" / "folder.json");
+    writeFile("../outside.json", "{\"a\": 1}");
+
+    EXPECT_TRUE(manager.loadJson("missing.json").isNull());
+    EXPECT_TRUE(manager.loadJson("folder.json").isNull());
+    EXPECT_TRUE(manager.loadJson("../outside.json").isNull());
+    manager.loadJson("comma.json");
+    manager.loadJson("broken.json");
+
+    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to read \"missing.json\"."));
+    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to read \"folder.json\"."));
+    EXPECT_TRUE(capture.contains("sys_sdl2: Refused to load \"../outside.json\": the path leaves the base directory."));
+    for (const char* name : {"comma.json", "broken.json"}) {
+        const auto lines = capture.linesStartingWith(std::string("sys_sdl2: Error while parsing json \"") + name +
+                                                     "\": * Line 1, Column ");
+        EXPECT_EQ(lines.size(), 1u) << name;
+    }
+}

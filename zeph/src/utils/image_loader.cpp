@@ -1,0 +1,39 @@
+#include "zeph/utils/image_loader.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <memory>
+
+namespace zeph {
+
+ImageLoader::~ImageLoader() = default;
+
+void ImageLoader::doLoad(Logger& log)
+{
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+        IMG_Load(realPath().string().c_str()), &SDL_FreeSurface);
+    if (!surface) {
+        log.error("Unable to load image \"", path(), "\": ", SDL_GetError());
+        return;
+    }
+    const Uint32 code = surface->format->format;
+    PixelFormat format;
+    if (code == SDL_PIXELFORMAT_ABGR8888) {
+        format = FormatRGBA;  // bytes in memory: red, green, blue, alpha
+    } else if (code == SDL_PIXELFORMAT_RGB24) {
+        format = FormatRGB;
+    } else {
+        log.error("Unable to load image \"", path(), "\": unsupported format ",
+                  SDL_GetPixelFormatName(code));
+        return;
+    }
+    if (SDL_LockSurface(surface.get()) != 0) {
+        log.error("Unable to load image \"", path(), "\": ", SDL_GetError());
+        return;
+    }
+    _image = Image(surface->w, surface->h, format, surface->pixels, surface->pitch);
+    SDL_UnlockSurface(surface.get());
+}
+
+} // namespace zeph
