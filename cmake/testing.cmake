@@ -10,8 +10,13 @@ function(vorn_add_test name)
     VORN_TEST_DATA_DIR="${VORN_DATA_DIR}"
     VORN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # An empty LABELS value would swallow the next property name as a label.
+  set(props ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy"
+    PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
 endfunction()

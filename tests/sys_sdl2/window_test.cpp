@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/recording_log.h"
+#include "zeph/core/assert.h"
+#include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/sys_sdl2/window.h"
+
+using namespace zeph;
+using vorn_test::RecordingLog;
+
+namespace {
+
+struct WindowFixture : ::testing::Test {
+    RecordingLog log;
+    SysModule sys{&log.dispatcher, Trace};
+    Window* window = nullptr;
+    int emitted = 0;
+    Connection connection;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sys.initialize());
+        window = sys.createWindow("test window", 96, 64);
+        ASSERT_NE(window, nullptr);
+        connection = window->onWindowEvent.connect([this] { ++emitted; });
+    }
+
+    static SDL_Event windowEvent(uint32_t id, uint8_t event)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = event;
+        return e;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFixture, CreationLogsTheTitleSizeAndGlAttributes)
+{
+    EXPECT_TRUE(window->isValid());
+    EXPECT_STREQ(window->title(), "test window");
+    EXPECT_EQ(window->width(), 96);
+    EXPECT_EQ(window->height(), 64);
+    EXPECT_EQ(log.levelOf("sys_sdl2: Create window: \"test window\", 96x64"), Info);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+
+    const char* labels[] = {
+        "SDL_GL_RED_SIZE = ", "SDL_GL_GREEN_SIZE = ", "SDL_GL_BLUE_SIZE = ", "SDL_GL_ALPHA_SIZE = ",
+        "SDL_GL_BUFFER_SIZE = ", "SDL_GL_DOUBLEBUFFER = ", "SDL_GL_DEPTH_SIZE = ", "SDL_GL_STENCIL_SIZE = ",
+        "SDL_GL_ACCUM_RED_SIZE = ", "SDL_GL_ACCUM_GREEN_SIZE = ", "SDL_GL_ACCUM_BLUE_SIZE = ",
+        "SDL_GL_ACCUM_ALPHA_SIZE = ", "SDL_GL_STEREO = ", "SDL_GL_MULTISAMPLEBUFFERS = ",
+        "SDL_GL_MULTISAMPLESAMPLES = ", "SDL_GL_ACCELERATED_VISUAL = ", "SDL_GL_CONTEXT_MAJOR_VERSION = ",
+        "SDL_GL_CONTEXT_MINOR_VERSION = ", "SDL_GL_CONTEXT_FLAGS = ", "SDL_GL_CONTEXT_PROFILE_MASK = ",
+        "SDL_GL_SHARE_WITH_CURRENT_CONTEXT = ",
+    };
+    auto lines = log.startingWith("sys_sdl2: SDL_GL_");
+    ASSERT_EQ(lines.size(), 21u);
+    for (size_t i = 0; i < 21; ++i) {
+        EXPECT_EQ(lines[i].rfind(std::string("sys_sdl2: ") + labels[i], 0), 0u) << lines[i];
+        EXPECT_EQ(log.levelOf(lines[i]), Debug);
+    }
+    int doubleBuffer = -1;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    EXPECT_EQ(lines[5], "sys_sdl2: SDL_GL_DOUBLEBUFFER = " + std::to_string(doubleBuffer));
+}
+
+TEST_F(WindowFixture, OnlyTheStateChangeEventsEmitTheSignal)
+{
+    const struct {
+        uint8_t event;
+        int emits;
+        const char* name;
+    } cases[] = {
+        {SDL_WINDOWEVENT_SHOWN, 1, "SDL_WINDOWEVENT_SHOWN"},
+        {SDL_WINDOWEVENT_HIDDEN, 1, "SDL_WINDOWEVENT_HIDDEN"},
+        {SDL_WINDOWEVENT_EXPOSED, 1, "SDL_WINDOWEVENT_EXPOSED"},
+        {SDL_WINDOWEVENT_MOVED, 1, "SDL_WINDOWEVENT_MOVED"},
+        {SDL_WINDOWEVENT_RESIZED, 1, "SDL_WINDOWEVENT_RESIZED"},
+        {SDL_WINDOWEVENT_SIZE_CHANGED, 1, "SDL_WINDOWEVENT_SIZE_CHANGED"},
+        {SDL_WINDOWEVENT_MINIMIZED, 1, "SDL_WINDOWEVENT_MINIMIZED"},
+        {SDL_WINDOWEVENT_MAXIMIZED, 1, "SDL_WINDOWEVENT_MAXIMIZED"},
+        {SDL_WINDOWEVENT_RESTORED, 1, "SDL_WINDOWEVENT_RESTORED"},
+        {SDL_WINDOWEVENT_ENTER, 1, "SDL_WINDOWEVENT_ENTER"},
+        {SDL_WINDOWEVENT_LEAVE, 1, "SDL_WINDOWEVENT_LEAVE"},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, 1, "SDL_WINDOWEVENT_FOCUS_GAINED"},
+        {SDL_WINDOWEVENT_FOCUS_LOST, 0, "SDL_WINDOWEVENT_FOCUS_LOST"},
+        {SDL_WINDOWEVENT_CLOSE, 0, "SDL_WINDOWEVENT_CLOSE"},
+        {SDL_WINDOWEVENT_TAKE_FOCUS, 0, "UNKNOWN_WINDOW_EVENT"},
+        {0, 0, "UNKNOWN_WINDOW_EVENT"},
+    };
+    for (const auto& c : cases) {
+        emitted = 0;
+        log.clear();
+        window->processEvent(windowEvent(window->windowId(), c.event));
+        EXPECT_EQ(emitted, c.emits) << c.name;
+        EXPECT_STREQ(sdlWindowEventName(c.event), c.name);
+        EXPECT_EQ(log.levelOf(std::string("sys_sdl2: Window event: ") + c.name), Trace) << c.name;
+        const bool unknown = std::string(c.name) == "UNKNOWN_WINDOW_EVENT";
+        EXPECT_EQ(log.count("sys_sdl2: Unknown SDL window event: " + std::to_string(c.event)), unknown ? 1 : 0);
+    }
+}
+
+TEST_F(WindowFixture, TheSystemModuleRoutesWindowEventsByWindowId)
+{
+    sys.dispatchPendingEvents(); // whatever the X server sent so far
+    log.clear();
+    SDL_Event e = windowEvent(window->windowId(), 200);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    sys.dispatchPendingEvents();
+    EXPECT_EQ(log.count("sys_sdl2: Unknown SDL window event: 200"), 1);
+    EXPECT_EQ(log.levelOf("sys_sdl2: Unknown SDL window event: 200"), Warning);
+}
+
+TEST_F(WindowFixture, DestroyForgetsTheWindowAndCutsItsConnections)
+{
+    ConnectionTracker tracker;
+    connection.track(tracker);
+    const uint32_t id = window->windowId();
+    window->destroy();
+    EXPECT_EQ(log.count("sys_sdl2: Destroy window: \"test window\""), 1);
+    EXPECT_EQ(sys.windowFromId(id), nullptr);
+    EXPECT_TRUE(tracker.empty());
+    EXPECT_EQ(connection->signal, nullptr);
+
+    SDL_Event e = windowEvent(id, SDL_WINDOWEVENT_EXPOSED);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    sys.dispatchPendingEvents();
+    // The X server may have sent events of its own for the window meanwhile.
+    EXPECT_GE(log.count("sys_sdl2: Unknown window ID: " + std::to_string(id)), 1);
+    EXPECT_EQ(emitted, 0);
+}
+
+TEST_F(WindowFixture, CreatingAValidWindowAgainFails)
+{
+    try {
+        window->create("again", 10, 10);
+        FAIL() << "no assertion";
+    } catch (const AssertionFailedError& e) {
+        EXPECT_NE(std::string(e.what()).find("Assertion failed: '!isValid()'"), std::string::npos);
+    }
+    EXPECT_STREQ(window->title(), "test window");
+}
+
+TEST(WindowStandalone, FailureWithoutOpenGlLeavesItInvalid)
+{
+    // The dummy video driver has no OpenGL: the window cannot be created.
+    RecordingLog log;
+    SysModule sys(&log.dispatcher, Trace);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_TRUE(sys.initialize());
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    EXPECT_EQ(sys.createWindow("nogl", 10, 10), nullptr);
+    auto errors = log.startingWith("sys_sdl2: Failed to create SDL window.");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_GT(errors[0].size(), std::string("sys_sdl2: Failed to create SDL window.").size());
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The engine's layer over SDL2 and SDL_image: start-up, event routing, the window
+// registry, key state, a monotonic nanosecond clock and sleep.
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "zeph/core/log.h"
+
+namespace zeph {
+
+class Window;
+
+class SysModule {
+public:
+    SysModule(LogDispatcher* dispatcher, int logLevel);
+    SysModule(const SysModule&) = delete;
+    SysModule& operator=(const SysModule&) = delete;
+    virtual ~SysModule();
+
+    bool initialize();
+    void shutdown();
+    bool isInitialized() const { return _initialized; }
+
+    Window* createWindow(const char* utf8Title, int width, int height);
+    Window* windowFromId(uint32_t id);
+    void unregisterWindow(uint32_t id);
+    void destroyAllWindows();
+
+    void dispatchPendingEvents();
+    void waitAndDispatchEvents();
+    void dispatchSystemEvent(const SDL_Event& event);
+
+    // Virtual so a test can stand in a keyboard of its own.
+    virtual bool getKeyState(unsigned scancode);
+
+    bool isVSyncEnabled();
+    void setVSyncEnabled(bool enable);
+
+    uint64_t getTimeNs();
+    void waitNs(int64_t ns);
+
+    // LoaderManager& loader();  -- the asset loader joins here (see _loader below).
+    Logger& log() { return _log; }
+
+    std::function<void()> onQuit;
+
+private:
+    Logger _log;
+    bool _initialized = false;
+    std::unordered_map<uint32_t, std::unique_ptr<Window>> _windows;
+    // _loader: the LoaderManager, built with _log as its parent logger, goes here. It must
+    // stay declared after _windows so that it is destroyed first.
+};
+
+// Steady-clock nanoseconds since the first call in the process (which returns 0).
+uint64_t steadyTimeNs();
+
+// SDL constant name of an event type, or "UNKNOWN_EVENT".
+const char* sdlEventName(uint32_t type);
+
+} // namespace zeph

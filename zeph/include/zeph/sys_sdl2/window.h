@@ -1,0 +1,48 @@
+#pragma once
+// One SDL window with its OpenGL context.
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "zeph/core/log.h"
+#include "zeph/core/signal.h"
+
+namespace zeph {
+
+class SysModule;
+
+class Window {
+public:
+    explicit Window(SysModule* sys);
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window();
+
+    bool create(const char* utf8Title, int width, int height);
+    // Unregisters the window from its system module, which destroys this object.
+    void destroy();
+    bool isValid() const { return _window != nullptr; }
+
+    const char* title();
+    int width();
+    int height();
+    uint32_t windowId();
+    void swapBuffers();
+    void processEvent(const SDL_Event& event);
+
+    SDL_Window* sdlWindow() const { return _window; }
+
+    Signal<> onWindowEvent;
+
+private:
+    Logger& _log();
+
+    SysModule* _sys;
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _glContext = nullptr;
+};
+
+// SDL constant name of a window event number, or "UNKNOWN_WINDOW_EVENT".
+const char* sdlWindowEventName(uint32_t event);
+
+} // namespace zeph

@@ -1,0 +1,256 @@
+#include "zeph/sys_sdl2/sys_module.h"
+
+#include <SDL_image.h>
+
+#include <chrono>
+#include <thread>
+
+#include "zeph/core/assert.h"
+#include "zeph/sys_sdl2/window.h"
+
+namespace zeph {
+
+SysModule::SysModule(LogDispatcher* dispatcher, int logLevel) : _log("sys_sdl2", dispatcher, logLevel) {}
+
+SysModule::~SysModule()
+{
+    if (_initialized) shutdown();
+}
+
+bool SysModule::initialize()
+{
+    ZEPH_ASSERT(!_initialized);
+    _log.info("System initialization...");
+
+    SDL_version compiled;
+    SDL_version linked;
+    SDL_VERSION(&compiled);
+    SDL_GetVersion(&linked);
+    if (compiled.major == linked.major && compiled.minor == linked.minor && compiled.patch == linked.patch) {
+        _log.debug("SDL version: ", int(linked.major), ".", int(linked.minor), ".", int(linked.patch));
+    } else {
+        _log.warning("SDL version mismatch: compiled against ", int(compiled.major), ".", int(compiled.minor), ".",
+                     int(compiled.patch), ", linked against ", int(linked.major), ".", int(linked.minor), ".",
+                     int(linked.patch));
+    }
+
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+        _log.error("SDL initialization failed: ", SDL_GetError());
+        return false;
+    }
+    // A result lacking one of the formats still lets the other decode.
+    if (IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG) < 0) {
+        _log.error("SDL image initialization failed: ", SDL_GetError());
+        return false;
+    }
+
+    _initialized = true;
+    SDL_EnableScreenSaver();
+    return true;
+}
+
+void SysModule::shutdown()
+{
+    ZEPH_ASSERT(_initialized);
+    _log.info("System shutdown...");
+    destroyAllWindows();
+    _initialized = false;
+    SDL_Quit();
+}
+
+Window* SysModule::createWindow(const char* utf8Title, int width, int height)
+{
+    ZEPH_ASSERT(_initialized);
+    _log.info("Create window: \"", utf8Title, "\", ", width, "x", height);
+    auto window = std::make_unique<Window>(this);
+    if (!window->create(utf8Title, width, height)) return nullptr;
+    Window* result = window.get();
+    _windows.emplace(window->windowId(), std::move(window));
+    return result;
+}
+
+Window* SysModule::windowFromId(uint32_t id)
+{
+    auto it = _windows.find(id);
+    return it == _windows.end() ? nullptr : it->second.get();
+}
+
+void SysModule::unregisterWindow(uint32_t id)
+{
+    ZEPH_ASSERT(_initialized);
+    // Take ownership out of the map first: the window's destructor may not run while the
+    // map is in the middle of erasing.
+    auto it = _windows.find(id);
+    size_t removed = 0;
+    std::unique_ptr<Window> window;
+    if (it != _windows.end()) {
+        window = std::move(it->second);
+        _windows.erase(it);
+        removed = 1;
+    }
+    ZEPH_ASSERT(removed == 1);
+}
+
+void SysModule::destroyAllWindows()
+{
+    ZEPH_ASSERT(_initialized);
+    while (!_windows.empty()) _windows.begin()->second->destroy();
+}
+
+void SysModule::dispatchPendingEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) dispatchSystemEvent(event);
+}
+
+void SysModule::waitAndDispatchEvents()
+{
+    SDL_Event event;
+    if (SDL_WaitEvent(&event)) dispatchSystemEvent(event);
+    dispatchPendingEvents();
+}
+
+void SysModule::dispatchSystemEvent(const SDL_Event& event)
+{
+    _log.trace("System event: ", sdlEventName(event.type));
+    switch (event.type) {
+    case SDL_QUIT:
+        if (onQuit) onQuit();
+        return;
+    case SDL_WINDOWEVENT:
+        if (Window* window = windowFromId(event.window.windowID))
+            window->processEvent(event);
+        else
+            _log.warning("Unknown window ID: ", event.window.windowID);
+        return;
+    case SDL_APP_TERMINATING:
+    case SDL_APP_LOWMEMORY:
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+    case SDL_SYSWMEVENT:
+    // Keyboard input is read from SDL's key-state array, never from these events.
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTEDITING:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERDEVICEREMAPPED:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    case SDL_DOLLARGESTURE:
+    case SDL_DOLLARRECORD:
+    case SDL_MULTIGESTURE:
+    case SDL_CLIPBOARDUPDATE:
+    case SDL_DROPFILE:
+        return;
+    default:
+        _log.debug("Unknown SDL system event: ", unsigned(event.type));
+        return;
+    }
+}
+
+bool SysModule::getKeyState(unsigned scancode)
+{
+    int length = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&length);
+    if (scancode >= unsigned(length)) return false;
+    return keys[scancode] != 0;
+}
+
+bool SysModule::isVSyncEnabled()
+{
+    return SDL_GL_GetSwapInterval() == 1;
+}
+
+void SysModule::setVSyncEnabled(bool enable)
+{
+    if (SDL_GL_SetSwapInterval(enable ? 1 : 0) < 0) _log.error("Failed to set VSync.");
+}
+
+uint64_t SysModule::getTimeNs()
+{
+    return steadyTimeNs();
+}
+
+void SysModule::waitNs(int64_t ns)
+{
+    if (ns <= 0) return;
+    // sleep_for may wake early on some clocks; keep sleeping until the steady deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now())
+        std::this_thread::sleep_for(deadline - now);
+}
+
+uint64_t steadyTimeNs()
+{
+    const auto now = std::chrono::steady_clock::now();
+    // The first caller's reading becomes the origin; static initialisation is thread-safe.
+    static const auto origin = now;
+    if (now < origin) return 0; // a concurrent first reading that lost the race
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now - origin).count());
+}
+
+const char* sdlEventName(uint32_t type)
+{
+    switch (type) {
+    case SDL_QUIT: return "SDL_QUIT";
+    case SDL_APP_TERMINATING: return "SDL_APP_TERMINATING";
+    case SDL_APP_LOWMEMORY: return "SDL_APP_LOWMEMORY";
+    case SDL_APP_WILLENTERBACKGROUND: return "SDL_APP_WILLENTERBACKGROUND";
+    case SDL_APP_DIDENTERBACKGROUND: return "SDL_APP_DIDENTERBACKGROUND";
+    case SDL_APP_WILLENTERFOREGROUND: return "SDL_APP_WILLENTERFOREGROUND";
+    case SDL_APP_DIDENTERFOREGROUND: return "SDL_APP_DIDENTERFOREGROUND";
+    case SDL_WINDOWEVENT: return "SDL_WINDOWEVENT";
+    case SDL_SYSWMEVENT: return "SDL_SYSWMEVENT";
+    case SDL_KEYDOWN: return "SDL_KEYDOWN";
+    case SDL_KEYUP: return "SDL_KEYUP";
+    case SDL_TEXTEDITING: return "SDL_TEXTEDITING";
+    case SDL_TEXTINPUT: return "SDL_TEXTINPUT";
+    case SDL_MOUSEMOTION: return "SDL_MOUSEMOTION";
+    case SDL_MOUSEBUTTONDOWN: return "SDL_MOUSEBUTTONDOWN";
+    case SDL_MOUSEBUTTONUP: return "SDL_MOUSEBUTTONUP";
+    case SDL_MOUSEWHEEL: return "SDL_MOUSEWHEEL";
+    case SDL_JOYAXISMOTION: return "SDL_JOYAXISMOTION";
+    case SDL_JOYBALLMOTION: return "SDL_JOYBALLMOTION";
+    case SDL_JOYHATMOTION: return "SDL_JOYHATMOTION";
+    case SDL_JOYBUTTONDOWN: return "SDL_JOYBUTTONDOWN";
+    case SDL_JOYBUTTONUP: return "SDL_JOYBUTTONUP";
+    case SDL_JOYDEVICEADDED: return "SDL_JOYDEVICEADDED";
+    case SDL_JOYDEVICEREMOVED: return "SDL_JOYDEVICEREMOVED";
+    case SDL_CONTROLLERAXISMOTION: return "SDL_CONTROLLERAXISMOTION";
+    case SDL_CONTROLLERBUTTONDOWN: return "SDL_CONTROLLERBUTTONDOWN";
+    case SDL_CONTROLLERBUTTONUP: return "SDL_CONTROLLERBUTTONUP";
+    case SDL_CONTROLLERDEVICEADDED: return "SDL_CONTROLLERDEVICEADDED";
+    case SDL_CONTROLLERDEVICEREMOVED: return "SDL_CONTROLLERDEVICEREMOVED";
+    case SDL_CONTROLLERDEVICEREMAPPED: return "SDL_CONTROLLERDEVICEREMAPPED";
+    case SDL_FINGERDOWN: return "SDL_FINGERDOWN";
+    case SDL_FINGERUP: return "SDL_FINGERUP";
+    case SDL_FINGERMOTION: return "SDL_FINGERMOTION";
+    case SDL_DOLLARGESTURE: return "SDL_DOLLARGESTURE";
+    case SDL_DOLLARRECORD: return "SDL_DOLLARRECORD";
+    case SDL_MULTIGESTURE: return "SDL_MULTIGESTURE";
+    case SDL_CLIPBOARDUPDATE: return "SDL_CLIPBOARDUPDATE";
+    case SDL_DROPFILE: return "SDL_DROPFILE";
+    default: return "UNKNOWN_EVENT";
+    }
+}
+
+} // namespace zeph
