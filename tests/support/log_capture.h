@@ -16,10 +16,11 @@ public:
 
     zeph::LogDispatcher* dispatcher() { return &_dispatcher; }
 
-    void write(int, const char* module, const char* message) override
+    void write(int level, const char* module, const char* message) override
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _lines.push_back(std::string(module) + ": " + message);
+        _levels.push_back(level);
     }
     void write(int level, const char* module, std::streambuf* message) override
     {
@@ -32,6 +33,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(_mutex);
         return _lines;
+    }
+    // The level of each line, in the same order.
+    std::vector<int> levels() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _levels;
     }
     // Lines that begin with `prefix`.
     std::vector<std::string> linesStartingWith(const std::string& prefix) const
@@ -50,6 +57,7 @@ public:
 private:
     mutable std::mutex _mutex;
     std::vector<std::string> _lines;
+    std::vector<int> _levels;
     zeph::LogDispatcher _dispatcher;
 };
 
