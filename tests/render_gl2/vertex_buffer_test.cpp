@@ -5,6 +5,7 @@
 #include "support/gl_context.h"
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
+#include "zeph/render_gl2/sprite_vertex.h"
 #include "zeph/render_gl2/vertex_buffer.h"
 #include "zeph/render_gl2/vertex_format.h"
 
@@ -177,4 +178,26 @@ TEST_F(VertexBufferGl, UploadCreatesBuffersOnceAndLeavesThemBound)
     EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER), 0);
     EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(SpriteVertexTest, LayoutMatchesItsFormat)
+{
+    SpriteVertex v(Vector4(1, 2, 3, 1), Vector4(0.5f, 0.5f, 0.5f, 1), Vector2(0.25f, 0.75f));
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(&v);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&v.position) - base, 0);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&v.color) - base, 16);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&v.texCoord) - base, 32);
+    EXPECT_EQ(alignof(SpriteVertex), 16u);
+
+    VertexFormat f(sizeof(SpriteVertex), spriteVertexAttribs);
+    ASSERT_EQ(f.attributes().size(), 3u);
+    const char* names[] = {"vx_position", "vx_color", "vx_texCoord"};
+    const GLint sizes[] = {4, 4, 2};
+    for (GLuint i = 0; i < 3; ++i) {
+        EXPECT_STREQ(f.attributes()[i].name, names[i]);
+        EXPECT_EQ(f.attributes()[i].index, i);
+        EXPECT_EQ(f.attributes()[i].size, sizes[i]);
+        EXPECT_EQ(f.attributes()[i].offset, 16u * i);
+        EXPECT_EQ(f.attributes()[i].type, GLenum(GL_FLOAT));
+    }
 }
