@@ -67,6 +67,7 @@ struct Tag : Component {
     ComponentManager<Tag>* manager;
     std::string text;
     Vector4 color = Vector4::Ones();
+    std::shared_ptr<int> owned; // shows when a component is destroyed
 };
 
 std::vector<Component*> componentList(const EntityRef& e)
@@ -200,10 +201,12 @@ TEST_F(Components, CloningCopiesTheDataOntoAnotherEntity)
 TEST_F(Components, MapRemovalWaitsForThePurge)
 {
     EntityRef a = make("a"), b = make("b");
+    auto token = std::make_shared<int>(0);
     Tag* ta = tags.addComponent(a);
-    tags.addComponent(b);
+    tags.addComponent(b)->owned = token;
     EXPECT_TRUE(aligned16(ta));
     ta->text = "old";
+    ta->owned = token;
 
     tags.removeComponent(a);
     EXPECT_EQ(tags.get(a), ta);
@@ -218,12 +221,15 @@ TEST_F(Components, MapRemovalWaitsForThePurge)
     EXPECT_EQ(again, ta);
     EXPECT_TRUE(again->isAlive());
     EXPECT_EQ(again->text, "");
+    EXPECT_EQ(token.use_count(), 2); // the old data is gone
     EXPECT_EQ(componentList(a), (std::vector<Component*>{again}));
     tags.purge();
     EXPECT_EQ(tags.get(a), again);
 
     tags.removeComponent(b);
+    EXPECT_EQ(token.use_count(), 2);
     tags.purge();
+    EXPECT_EQ(token.use_count(), 1);
     EXPECT_EQ(tags.get(b), nullptr);
     EXPECT_EQ(tags.size(), 1u);
 }

@@ -2,11 +2,12 @@
 // Components and the two manager templates that store them.
 //
 // A component type T used with either manager derives from zeph::Component and provides
-//   T(_Entity* entity, <its manager>* manager)   construction for an entity (alive),
-//   void _copyData(const T& base)                copies what a clone takes over,
-// and is movable. A type stored densely also provides the static accessors of its
-// per-entity slot: T* _getEntityComponent(_Entity*) and
-// void _setEntityComponent(_Entity*, T*).
+//   T(_Entity* entity, DenseComponentManager<T>* or ComponentManager<T>* manager)
+//                                   construction for an entity (alive, default data);
+//   void _copyData(const T& base)   copies what a clone takes over.
+// A type stored densely is also move-constructible (removal moves the last component
+// into the hole) and provides the static accessors of its per-entity slot:
+// T* _getEntityComponent(_Entity*) and void _setEntityComponent(_Entity*, T*).
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -217,8 +218,10 @@ public:
                                         std::forward_as_tuple(record, this))
                         .first->second;
         else {
+            // Rebuilt in place: the node, and so the address, stays.
             comp = &it->second;
-            *comp = T(record, this);
+            comp->~T();
+            comp = new (comp) T(record, this);
         }
         record->addComponent(comp);
         return comp;
