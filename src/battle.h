@@ -1,0 +1,79 @@
+#pragma once
+// One fight between the boss (the player) and the four heroes: its state and the rules that
+// resolve it. Everything seen or heard goes through the owner's BattleEvents; every random
+// draw is one call of rand(), in a fixed order, so a seeded run repeats itself.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "battle_events.h"
+#include "battle_types.h"
+#include "knowledge.h"
+#include "rules.h"
+#include "zeph/core/log.h"
+
+class Battle {
+public:
+    // level is the fight's base level (20, 40, 60...). Rolls the four heroes.
+    Battle(const zeph::Logger& parent, BattleEvents* owner, const Rules* rules, const Knowledge* knowledge,
+           unsigned level);
+
+    // Resolution shared by both sides.
+    unsigned targetHp(unsigned target) const;
+    bool canCast(unsigned hero, unsigned spell, unsigned target) const;
+    void castSpell(unsigned hero, unsigned spell, unsigned target);
+    void damage(unsigned target, unsigned amount, unsigned element);
+    void inflictStatus(unsigned hero, unsigned status);
+    double phaseFraction() const;
+    bool checkEnd();
+    void say(const std::string& message);
+
+    // The heroes' AI.
+    void heroTurn(unsigned hero);
+    unsigned chooseWeakling();
+    unsigned countStrategicTargets() const;
+    unsigned countWeaklings() const;
+    unsigned pickElement(unsigned target);
+
+    // The boss's side and the clock.
+    bool curseUnlocked(unsigned curse) const;
+    bool canCurse(unsigned curse, unsigned argument) const;
+    void bossCommand(unsigned curse, unsigned argument);
+    unsigned rollD100();
+    bool tick();
+
+    // Read access for the screen, the simulator and the tests.
+    unsigned heroCount() const { return _heroCount; }
+    const std::vector<Hero>& heroes() const { return _heroes; }
+    const Hero& hero(unsigned index) const { return _heroes.at(index); }
+    unsigned bossHp() const { return _bossHp; }
+    unsigned bossElement() const { return _bossElement; }
+    unsigned curseCooldown(unsigned curse) const { return _curseCooldown.at(curse); }
+    unsigned bossClock() const { return _bossClock; }
+    unsigned phase() const { return _phase; }
+    const std::vector<Minion>& minions() const { return _minions; }
+    unsigned clockCursor() const { return _clockCursor; }
+    const Rules& rules() const { return *_rules; }
+    const Knowledge& knowledge() const { return *_knowledge; }
+
+private:
+    friend struct BattleTestAccess;  // lets tests set up a position directly
+
+    void _attack(unsigned hero);
+    void _play(BattleSound sound);
+    bool _isHero(unsigned target) const { return target < _heroCount; }
+
+    mutable zeph::Logger _log;
+    BattleEvents* _owner;
+    const Rules* _rules;
+    const Knowledge* _knowledge;
+    std::vector<Hero> _heroes;
+    unsigned _bossHp;
+    unsigned _bossElement;
+    std::array<unsigned, Curse::Count> _curseCooldown{};
+    unsigned _bossClock;
+    unsigned _phase;
+    std::vector<Minion> _minions;
+    unsigned _heroCount;
+    unsigned _clockCursor;
+};

@@ -1,0 +1,160 @@
+// The boss's side of a battle and the clock that decides who acts next.
+#include <cstdlib>
+
+#include "battle.h"
+
+namespace {
+// The boss form (phase) from which each curse can be used.
+const unsigned unlockPhase[Curse::Count] = {0, 1, 0, 0, 1, 2, 0, 0, 1, 2, 1, 0, 1};
+}
+
+bool Battle::curseUnlocked(unsigned curse) const
+{
+    if (curse >= Curse::Count || _curseCooldown[curse] != 0) return false;
+    return _phase >= unlockPhase[curse];
+}
+
+bool Battle::canCurse(unsigned curse, unsigned argument) const
+{
+    if (!curseUnlocked(curse)) return false;
+    switch (curse) {
+    case Curse::Sprites:
+    case Curse::Mageling:
+    case Curse::Tomberry:
+        return _minions.size() < _rules->maxMinions && argument == NoTarget;
+    case Curse::Scan:
+    case Curse::Storm:
+    case Curse::Mud:
+        return argument == NoTarget;
+    case Curse::Switch:
+        return argument < Element::Count && argument != _bossElement;
+    default:
+        return argument < _heroCount && _heroes[argument].hp != 0;
+    }
+}
+
+unsigned Battle::rollD100()
+{
+    _log.debug("!rtd");
+    return static_cast<unsigned>(std::rand()) % 100;
+}
+
+void Battle::bossCommand(unsigned c, unsigned a)
+{
+    const unsigned e = _bossElement;
+    const bool onHero = a < _heroCount;
+
+    if (c == Curse::Switch) {
+        const char* const texts[] = {"You return to your unholy form !", "You engulf yourself in flames !",
+                                     "You become a chilling threat !", "You crackle with tremendous power !",
+                                     "You start oozing corrosive fluids !"};
+        say(a < Element::Count ? texts[a] : "You become a horrid mess of tentacles ?!");
+    } else if (c == Curse::Scan) {
+        say("Studying the enemy threat...");
+    } else if (onHero) {
+        say("You inflict a " + Rules::curseName(c, e) + " on " + _heroes[a].name + " !");
+    } else {
+        say("You unleash a " + Rules::curseName(c, e) + " !");
+    }
+
+    if (c < Curse::Count) _curseCooldown[c] = _rules->curseCooldown[c];
+
+    switch (c) {
+    case Curse::Punch:
+        damage(a, _rules->cursePower[c], e);
+        _play(BattleSound::Hit);
+        break;
+    case Curse::Switch:
+        if (a < Element::Count) {
+            _bossElement = a;
+            _owner->bossElementChanged(a);
+        }
+        break;
+    case Curse::Scan:
+        break;
+    case Curse::Strike:
+        damage(a, _rules->cursePower[c], e);
+        _play(BattleSound::Spell);
+        break;
+    case Curse::Storm:
+        for (unsigned i = 0; i < _heroCount; ++i) damage(i, _rules->cursePower[c], e);
+        _play(BattleSound::Spell);
+        break;
+    case Curse::Vorpal:
+        damage(a, _rules->cursePower[c], 0);
+        if (rollD100() < _rules->curseUtility[c]) damage(a, 4294967295u, 0);
+        _play(BattleSound::Spell);
+        break;
+    case Curse::Cripple:
+        damage(a, _rules->cursePower[c], 0);
+        if (rollD100() < _rules->curseUtility[c]) inflictStatus(a, Status::Crippled);
+        _play(BattleSound::Spell);
+        break;
+    case Curse::Drain:
+        if (onHero) {
+            Hero& h = _heroes[a];
+            h.mana = h.mana > _rules->cursePower[c] ? h.mana - _rules->cursePower[c] : 0;
+        }
+        if (rollD100() < _rules->curseUtility[c]) inflictStatus(a, Status::Mute);
+        _play(BattleSound::Spell);
+        break;
+    case Curse::Mud:
+        for (unsigned i = 0; i < _heroCount; ++i)
+            if (rollD100() < _rules->curseUtility[c]) inflictStatus(i, Status::Slowed);
+        _play(BattleSound::Spell);
+        break;
+    case Curse::Dispel:
+        if (onHero) _heroes[a].shield.fill(0);
+        _play(BattleSound::Heal);
+        break;
+    case Curse::Sprites:
+    case Curse::Mageling:
+    case Curse::Tomberry: {
+        const unsigned kind = c - Curse::Sprites;
+        _minions.push_back(Minion{kind, _rules->minionHp[kind], e});
+        _owner->minionAdded(static_cast<unsigned>(_minions.size() - 1), _minions.back());
+        break;
+    }
+    default:
+        _log.debug("I'm sorry, Dave. I'm afraid I can't do that.");
+        break;
+    }
+}
+
+bool Battle::tick()
+{
+    _log.debug("Clock's ticking ! Status : ", _bossHp, " vs. ", _heroes[0].hp, "/", _heroes[1].hp, "/",
+               _heroes[2].hp, "/", _heroes[3].hp);
+
+    for (; _clockCursor < _heroes.size(); ++_clockCursor) {
+        Hero& h = _heroes[_clockCursor];
+        if (h.hp == 0) continue;
+        if (h.clock == 0) {
+            for (unsigned& cd : h.cooldown)
+                if (cd != 0) --cd;
+            heroTurn(_clockCursor);
+            // The same hero record: the vector is never resized during a battle.
+            h.clock = _rules->jobInit[h.job] + (h.slowed ? 1 : 0);
+            return false;
+        }
+        --h.clock;
+    }
+
+    _clockCursor = 0;
+    if (_bossClock != 0) {
+        --_bossClock;
+        return false;
+    }
+
+    for (unsigned& cd : _curseCooldown)
+        if (cd != 0) --cd;
+
+    if (_phase < 2 && _bossHp < _rules->bossHp[_phase + 1]) {
+        say(_phase == 0 ? "You are somewhat irritated." : "You are REALLY PISSED OFF NOW !");
+        ++_phase;
+        _owner->bossTransformed(_phase);
+    }
+
+    _bossClock = _rules->bossInit;
+    return true;
+}
