@@ -1,1 +1,15 @@
-int main() { return 0; }
+#include <iostream>
+
+#include "game.h"
+
+int main(int argc, char** argv)
+{
+    Game game(argc, argv);
+    if (!game.initialize()) {
+        std::cerr << "vorn: " << game.startupError() << " (see log.txt)" << std::endl;
+        game.shutdown();
+        return 1;
+    }
+    game.setNextState(game.splashState());
+    return runGame(game);
+}

@@ -1,0 +1,136 @@
+#include "game.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "executable_dir.h"
+#include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/sys_sdl2/window.h"
+
+Game::Game(int argc, char** argv)
+    : _logFile("log.txt", std::ios::out | std::ios::trunc), _fileBackend(&_logFile, false),
+      _log("game", &_logDispatcher, zeph::Trace)
+{
+    _logDispatcher.addBackend(&_fileBackend);
+    zeph::debugLogger.setDispatcher(&_logDispatcher);
+    zeph::debugLogger.setModuleName("DEBUG");
+    zeph::debugLogger.setLevel(zeph::Trace);
+
+    _log.info("Starting game...");
+
+    if (const char* dir = std::getenv("VORN_DATA_DIR")) {
+        _dataPath = std::filesystem::path(dir);
+    } else {
+        const char* argv0 = argc > 0 ? argv[0] : nullptr;
+        std::filesystem::path exeDir;
+        if (auto found = executableDir(runningExecutableName(), argv0)) {
+            exeDir = *found;
+        } else {
+            std::error_code ec;
+            exeDir = std::filesystem::current_path(ec);
+            _log.warning("Cannot find the executable's directory; looking for assets in the working directory.");
+        }
+        _dataPath = exeDir / "assets";
+    }
+    _log.info("Data directory: ", _dataPath.string());
+}
+
+Game::~Game()
+{
+    _log.info("Stopping game...");
+    _sys.reset();
+    // debugLogger outlives this game: it must not keep pointing at our dispatcher.
+    zeph::debugLogger.setDispatcher(nullptr);
+    zeph::debugLogger.setModuleName("");
+    zeph::debugLogger.setLevel(zeph::Info);
+}
+
+bool Game::_startupFailed(const std::string& what)
+{
+    _startupError = what;
+    return false;
+}
+
+bool Game::initialize()
+{
+    _sys = std::make_unique<zeph::SysModule>(&_logDispatcher, zeph::Info);
+    if (!_sys->initialize()) return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError());
+    _sys->onQuit = [this] { quit(); };
+
+    // The asset loader's worker and base path are set up here.
+
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    Mix_Init(MIX_INIT_OGG);
+    _log.info("Initialize SDL_mixer...");
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0)
+        _log.error("Failed to initialize SDL_mixer backend");
+    else
+        _audioOpen = true;
+    Mix_AllocateChannels(32);
+
+    _window = _sys->createWindow("vorn", 1280, 720);
+    if (!_window) return _startupFailed(std::string("cannot open the window: ") + SDL_GetError());
+
+    _sys->setVSyncEnabled(false);
+    _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
+
+    // The render module, the sound player and the states follow here.
+    return true;
+}
+
+void Game::run()
+{
+    while (_nextState) {
+        _currentState = _nextState;
+        _nextState = nullptr;
+        _currentState->run();
+    }
+}
+
+void Game::setNextState(GameState* state)
+{
+    if (_nextState) _log.warning("Setting next state while an other state is enqueued.");
+    _nextState = state;
+}
+
+void Game::quit()
+{
+    if (_currentState) _currentState->quit();
+}
+
+void Game::shutdown()
+{
+    // The states are about to go: a late quit request must not reach them.
+    _currentState = nullptr;
+    _nextState = nullptr;
+
+    if (_audioOpen) {
+        Mix_CloseAudio();
+        _audioOpen = false;
+    }
+    Mix_Quit();
+    if (_window) {
+        _window->destroy();
+        _window = nullptr;
+    }
+    if (_sys) {
+        if (_sys->isInitialized()) _sys->shutdown();
+        _sys.reset();
+    }
+}
+
+int runGame(Game& game)
+{
+    try {
+        game.run();
+    } catch (const std::exception& e) {
+        game.log().error("Unhandled exception: ", e.what());
+        std::cerr << "vorn: stopped by an internal error: " << e.what() << " (see log.txt)" << std::endl;
+        return 1;
+    }
+    game.shutdown();
+    return 0;
+}

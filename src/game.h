@@ -1,0 +1,59 @@
+#pragma once
+// The application object: owns the log, the engine modules and the states, and runs the
+// queued states one after another.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "game_state.h"
+#include "zeph/core/log.h"
+
+namespace zeph {
+class SysModule;
+class Window;
+} // namespace zeph
+
+class Game {
+public:
+    Game(int argc, char** argv);
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    ~Game();
+
+    // False when the system layer or the window could not be set up; startupError() says why.
+    bool initialize();
+    void run();
+    void setNextState(GameState* state);
+    void quit();
+    void shutdown();
+
+    zeph::SysModule* sys() { return _sys.get(); }
+    zeph::Window* window() { return _window; }
+    zeph::Logger& log() { return _log; }
+    std::filesystem::path dataPath() const { return _dataPath; }
+    const std::string& startupError() const { return _startupError; }
+
+    // The states this game starts with; null until they exist.
+    GameState* splashState() { return nullptr; }
+    GameState* mainState() { return nullptr; }
+
+private:
+    bool _startupFailed(const std::string& what);
+
+    zeph::LogDispatcher _logDispatcher;
+    std::ofstream _logFile;
+    zeph::OStreamLogger _fileBackend;
+    zeph::Logger _log;
+    std::filesystem::path _dataPath;
+    std::unique_ptr<zeph::SysModule> _sys;
+    zeph::Window* _window = nullptr; // owned by _sys
+    GameState* _nextState = nullptr;
+    GameState* _currentState = nullptr;
+    bool _audioOpen = false;
+    std::string _startupError;
+};
+
+// Runs the queued states; an exception escaping one is logged and reported on standard
+// error. Returns the process exit status.
+int runGame(Game& game);

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "support/temp_dir.h"
+#include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/sys_sdl2/window.h"
+
+using vorn_test::readLines;
+using vorn_test::ScopedCwd;
+using vorn_test::ScopedEnv;
+using vorn_test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+char argv0[] = "vorn";
+char* argv[] = {argv0, nullptr};
+
+// A state that records what the game asks of it; its run() does whatever the test says.
+struct ScriptedState : GameState {
+    explicit ScriptedState(std::vector<std::string>* journal, std::string name)
+        : journal(journal), name(std::move(name))
+    {
+    }
+    void initialize() override { journal->push_back(name + ".initialize"); }
+    void shutdown() override { journal->push_back(name + ".shutdown"); }
+    void run() override
+    {
+        journal->push_back(name + ".run");
+        if (onRun) onRun();
+    }
+    void quit() override { journal->push_back(name + ".quit"); }
+
+    std::vector<std::string>* journal;
+    std::string name;
+    std::function<void()> onRun;
+};
+
+// Each game writes log.txt into its own fresh working directory.
+struct GameFixture : ::testing::Test {
+    TempDir dir;
+    ScopedCwd cwd{dir.path()};
+    std::vector<std::string> journal;
+
+    std::vector<std::string> log() const { return readLines(dir.path() / "log.txt"); }
+    int count(const std::string& line) const
+    {
+        auto lines = log();
+        return int(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+} // namespace
+
+TEST_F(GameFixture, DataDirectoryComesFromTheEnvironmentVerbatimOrBesideTheExecutable)
+{
+    const fs::path beside = fs::canonical(VORN_BIN_DIR) / "assets";
+    const struct {
+        std::optional<std::string> env;
+        fs::path expected;
+    } cases[] = {
+        {std::string("relative/data"), "relative/data"},
+        {std::string("../up/./there"), "../up/./there"},
+        {std::string(""), ""},
+        {std::string("/no/such/dir"), "/no/such/dir"},
+        {std::nullopt, beside},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env("VORN_DATA_DIR", c.env);
+        {
+            Game game(1, argv);
+            EXPECT_EQ(game.dataPath(), c.expected) << c.expected;
+        }
+        auto lines = log();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "game: Starting game...");
+        EXPECT_EQ(lines[1], "game: Data directory: " + c.expected.string());
+        EXPECT_EQ(lines.back(), "game: Stopping game...");
+    }
+}
+
+TEST_F(GameFixture, DefaultDataDirectoryDoesNotDependOnTheWorkingDirectory)
+{
+    ScopedEnv env("VORN_DATA_DIR", std::nullopt);
+    fs::create_directories(dir.path() / "elsewhere");
+    ScopedCwd elsewhere(dir.path() / "elsewhere");
+    Game game(1, argv);
+    EXPECT_EQ(game.dataPath(), fs::canonical(VORN_BIN_DIR) / "assets");
+    EXPECT_TRUE(fs::exists(dir.path() / "elsewhere" / "log.txt"));
+}
+
+TEST_F(GameFixture, LogFileIsTruncatedAndDebugLoggerBoundForTheGamesLifetime)
+{
+    {
+        std::ofstream old(dir.path() / "log.txt");
+        old << "left over from an earlier run\n";
+    }
+    {
+        Game game(1, argv);
+        zeph::debugLogger.debug("probe ", 7);
+        EXPECT_EQ(zeph::debugLogger.dispatcher(), game.log().dispatcher());
+    }
+    EXPECT_EQ(zeph::debugLogger.dispatcher(), nullptr);
+    zeph::debugLogger.info("after the game"); // must not reach a dead dispatcher
+    auto lines = log();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "game: Starting game...");
+    EXPECT_EQ(lines[2], "DEBUG: probe 7");
+    EXPECT_EQ(lines[3], "game: Stopping game...");
+}
+
+TEST_F(GameFixture, RunWithNothingQueuedReturnsAtOnceAndQuitWithoutAStateDoesNothing)
+{
+    Game game(1, argv);
+    game.quit();
+    game.run();
+    game.quit();
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(GameFixture, SecondQueuedStateReplacesTheFirstWithAWarning)
+{
+    Game game(1, argv);
+    ScriptedState a(&journal, "a"), b(&journal, "b");
+    game.setNextState(&a);
+    game.setNextState(&b);
+    game.run();
+    EXPECT_EQ(journal, (std::vector<std::string>{"b.run"}));
+    EXPECT_EQ(count("game: Setting next state while an other state is enqueued."), 1);
+}
+
+TEST_F(GameFixture, StatesQueuedDuringARunFollowItAndQuitOnlyStopsTheCurrentOne)
+{
+    Game game(1, argv);
+    ScriptedState a(&journal, "a"), b(&journal, "b");
+    int aRuns = 0;
+    a.onRun = [&] {
+        if (++aRuns == 1) game.setNextState(&b); // a switch and a quit in one iteration
+        game.quit();
+    };
+    b.onRun = [&] { game.setNextState(&a); };
+    game.setNextState(&a);
+    game.run();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.run", "a.quit", "b.run", "a.run", "a.quit"}));
+    EXPECT_EQ(count("game: Setting next state while an other state is enqueued."), 0);
+    game.quit(); // the last state stays current after run() returned
+    EXPECT_EQ(journal.back(), "a.quit");
+    EXPECT_EQ(journal.size(), 6u);
+}
+
+TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
+{
+    {
+        Game game(1, argv);
+        ASSERT_TRUE(game.initialize()) << game.startupError();
+        ASSERT_NE(game.sys(), nullptr);
+        ASSERT_NE(game.window(), nullptr);
+        EXPECT_STREQ(game.window()->title(), "vorn");
+        EXPECT_EQ(game.window()->width(), 1280);
+        EXPECT_EQ(game.window()->height(), 720);
+        EXPECT_FALSE(game.sys()->isVSyncEnabled());
+        EXPECT_EQ(Mix_AllocateChannels(-1), 32);
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+        EXPECT_EQ(frequency, 44100);
+        EXPECT_EQ(format, AUDIO_S16LSB);
+        EXPECT_EQ(channels, 2);
+
+        // A quit request from SDL reaches the running state.
+        ScriptedState s(&journal, "s");
+        s.onRun = [&] {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            game.sys()->dispatchPendingEvents();
+        };
+        game.setNextState(&s);
+        game.run();
+        EXPECT_EQ(journal, (std::vector<std::string>{"s.run", "s.quit"}));
+
+        game.shutdown();
+        EXPECT_EQ(game.sys(), nullptr);
+        EXPECT_EQ(game.window(), nullptr);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        game.quit(); // states are gone: nothing is called
+        EXPECT_EQ(journal.size(), 2u);
+    }
+    const std::vector<std::string> ordered = {
+        "game: Starting game...",
+        "sys_sdl2: System initialization...",
+        "game: Initialize SDL_mixer...",
+        "sys_sdl2: Create window: \"vorn\", 1280x720",
+        "game: VSync: off",
+        "sys_sdl2: Destroy window: \"vorn\"",
+        "sys_sdl2: System shutdown...",
+        "game: Stopping game...",
+    };
+    auto lines = log();
+    auto at = lines.begin();
+    for (const auto& line : ordered) {
+        at = std::find(at, lines.end(), line);
+        ASSERT_NE(at, lines.end()) << "missing or out of order: " << line;
+    }
+    EXPECT_EQ(lines.back(), "game: Stopping game...");
+    EXPECT_EQ(count("game: Failed to initialize SDL_mixer backend"), 0);
+}
+
+TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
+{
+    const struct {
+        const char* driver;
+        const char* logged;
+        const char* reported;
+    } cases[] = {
+        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "cannot start SDL: "},
+        {"dummy", "sys_sdl2: Failed to create SDL window.", "cannot open the window: "},
+    };
+    for (const auto& c : cases) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+        {
+            Game game(1, argv);
+            EXPECT_FALSE(game.initialize());
+            EXPECT_EQ(game.startupError().rfind(c.reported, 0), 0u) << game.startupError();
+            EXPECT_GT(game.startupError().size(), std::string(c.reported).size());
+            EXPECT_EQ(game.window(), nullptr);
+            game.shutdown();
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        auto lines = log();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
+            << c.driver;
+        EXPECT_EQ(lines.back(), "game: Stopping game...");
+    }
+}
+
+TEST_F(GameFixture, AnExceptionEscapingAStateIsLoggedAndFailsTheRun)
+{
+    Game game(1, argv);
+    ScriptedState s(&journal, "s");
+    s.onRun = [] { throw std::runtime_error("broken invariant"); };
+    game.setNextState(&s);
+    EXPECT_EQ(runGame(game), 1);
+    EXPECT_EQ(count("game: Unhandled exception: broken invariant"), 1);
+
+    ScriptedState fine(&journal, "fine");
+    game.setNextState(&fine);
+    EXPECT_EQ(runGame(game), 0);
+}
