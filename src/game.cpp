@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "executable_dir.h"
+#include "sound_player.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -41,6 +42,7 @@ Game::Game(int argc, char** argv)
 Game::~Game()
 {
     _log.info("Stopping game...");
+    _soundPlayer.reset();
     _sys.reset();
     // debugLogger outlives this game: it must not keep pointing at our dispatcher.
     zeph::debugLogger.setDispatcher(nullptr);
@@ -77,7 +79,12 @@ bool Game::initialize()
     _sys->setVSyncEnabled(false);
     _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
 
-    // The render module, the sound player and the states follow here.
+    // The render module and its renderer come here.
+
+    _soundPlayer = std::make_unique<SoundPlayer>(this);
+    _soundPlayer->setMusicVolume(0.2f);
+
+    // The states come here.
     return true;
 }
 

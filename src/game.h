@@ -13,6 +13,7 @@ namespace zeph {
 class SysModule;
 class Window;
 } // namespace zeph
+class SoundPlayer;
 
 class Game {
 public:
@@ -30,6 +31,7 @@ public:
 
     zeph::SysModule* sys() { return _sys.get(); }
     zeph::Window* window() { return _window; }
+    SoundPlayer* soundPlayer() { return _soundPlayer.get(); }
     zeph::Logger& log() { return _log; }
     std::filesystem::path dataPath() const { return _dataPath; }
     const std::string& startupError() const { return _startupError; }
@@ -48,6 +50,7 @@ private:
     std::filesystem::path _dataPath;
     std::unique_ptr<zeph::SysModule> _sys;
     zeph::Window* _window = nullptr; // owned by _sys
+    std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;
     bool _audioOpen = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game.h"
+#include "sound_player.h"
 #include "support/temp_dir.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
@@ -176,6 +177,8 @@ TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
         EXPECT_EQ(frequency, 44100);
         EXPECT_EQ(format, AUDIO_S16LSB);
         EXPECT_EQ(channels, 2);
+        ASSERT_NE(game.soundPlayer(), nullptr);
+        EXPECT_EQ(Mix_VolumeMusic(-1), 25);
 
         // A quit request from SDL reaches the running state.
         ScriptedState s(&journal, "s");
@@ -192,6 +195,7 @@ TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
         game.shutdown();
         EXPECT_EQ(game.sys(), nullptr);
         EXPECT_EQ(game.window(), nullptr);
+        EXPECT_NE(game.soundPlayer(), nullptr); // kept until the game is destroyed
         EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
         game.quit(); // states are gone: nothing is called
         EXPECT_EQ(journal.size(), 2u);

@@ -1,0 +1,80 @@
+#include "sound_player.h"
+
+#include "game.h"
+
+Music::~Music()
+{
+    if (music) Mix_FreeMusic(music);
+}
+
+Sound::~Sound()
+{
+    if (chunk) Mix_FreeChunk(chunk);
+}
+
+SoundPlayer::SoundPlayer(Game* game) : _game(game) {}
+
+Music* SoundPlayer::loadMusic(const std::string& path)
+{
+    auto found = _musics.find(path);
+    if (found != _musics.end()) {
+        ++found->second.refCount;
+        return &found->second;
+    }
+    _game->log().info("Load music \"", path, "\"...");
+    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    if (!music) {
+        _game->log().error("Failed to load music: ", SDL_GetError());
+        return nullptr;
+    }
+    Music& record = _musics.try_emplace(path, music, path).first->second;
+    ++record.refCount;
+    return &record;
+}
+
+Sound* SoundPlayer::loadSound(const std::string& path)
+{
+    auto found = _sounds.find(path);
+    if (found != _sounds.end()) {
+        ++found->second.refCount;
+        return &found->second;
+    }
+    _game->log().info("Load sound \"", path, "\"...");
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    if (!chunk) {
+        _game->log().error("Failed to load sound: ", SDL_GetError());
+        return nullptr;
+    }
+    Mix_VolumeChunk(chunk, 64);
+    Sound& record = _sounds.try_emplace(path, chunk, 64, path).first->second;
+    ++record.refCount;
+    return &record;
+}
+
+void SoundPlayer::releaseMusic(Music* music)
+{
+    if (!music) return;
+    auto found = _musics.find(music->name);
+    // Only a record of this cache may be released.
+    if (found == _musics.end() || &found->second != music) return;
+    if (--found->second.refCount > 0) return;
+    _game->log().info("Release music \"", found->second.name, "\"...");
+    _musics.erase(found);
+}
+
+void SoundPlayer::playMusic(Music* music)
+{
+    if (!music || !music->music) return;
+    Mix_PlayMusic(music->music, -1);
+}
+
+int SoundPlayer::playSound(Sound* sound, int loops)
+{
+    if (!sound || !sound->chunk) return -1;
+    return Mix_PlayChannelTimed(-1, sound->chunk, loops, -1);
+}
+
+void SoundPlayer::setMusicVolume(float volume)
+{
+    Mix_VolumeMusic(int(volume * 128));
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "game.h"
+#include "sound_player.h"
+#include "support/ogg_writer.h"
+#include "support/temp_dir.h"
+
+using vorn_test::readLines;
+using vorn_test::ScopedCwd;
+using vorn_test::TempDir;
+
+namespace {
+
+char argv0[] = "vorn";
+char* argv[] = {argv0, nullptr};
+
+// The mixer opened on SDL's dummy audio driver, a game for the log, and a few files.
+struct SoundFixture : ::testing::Test {
+    TempDir dir;
+    ScopedCwd cwd{dir.path()};
+    std::unique_ptr<Game> game;
+    std::unique_ptr<SoundPlayer> player;
+    std::string tone, shortTone, garbage, missing;
+
+    void SetUp() override
+    {
+        game = std::make_unique<Game>(1, argv);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        Mix_Init(MIX_INIT_OGG);
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
+        Mix_AllocateChannels(32);
+        player = std::make_unique<SoundPlayer>(game.get());
+
+        tone = (dir.path() / "tone.ogg").string();
+        shortTone = (dir.path() / "short.ogg").string();
+        garbage = (dir.path() / "garbage.ogg").string();
+        missing = (dir.path() / "missing.ogg").string();
+        ASSERT_TRUE(vorn_test::writeOggTone(tone, 1.0, 440.0));
+        ASSERT_TRUE(vorn_test::writeOggTone(shortTone, 0.1, 660.0));
+        std::ofstream(garbage) << "this is not an ogg file at all";
+    }
+    void TearDown() override
+    {
+        player.reset();
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    int count(const std::string& line) const
+    {
+        auto lines = readLines(dir.path() / "log.txt");
+        return int(std::count(lines.begin(), lines.end(), line));
+    }
+    int countStartingWith(const std::string& prefix) const
+    {
+        auto lines = readLines(dir.path() / "log.txt");
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+};
+
+} // namespace
+
+TEST_F(SoundFixture, MusicIsLoadedOnceAndFreedAfterTheLastRelease)
+{
+    const std::string loadLine = "game: Load music \"" + tone + "\"...";
+    const std::string releaseLine = "game: Release music \"" + tone + "\"...";
+    Music* first = player->loadMusic(tone);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->music, nullptr);
+    EXPECT_EQ(first->name, tone);
+    EXPECT_EQ(first->refCount, 1);
+    Music* second = player->loadMusic(tone);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->refCount, 2);
+    EXPECT_EQ(count(loadLine), 1);
+
+    player->releaseMusic(first);
+    EXPECT_EQ(count(releaseLine), 0);
+    EXPECT_EQ(second->refCount, 1);
+    player->releaseMusic(second);
+    EXPECT_EQ(count(releaseLine), 1);
+
+    // Gone from the cache: the next load reads the file again.
+    Music* again = player->loadMusic(tone);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->refCount, 1);
+    EXPECT_EQ(count(loadLine), 2);
+    player->playMusic(again);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    player->releaseMusic(again);
+}
+
+TEST_F(SoundFixture, SoundsAreCachedAtHalfVolumeAndPlayOnAFreeChannel)
+{
+    Sound* a = player->loadSound(shortTone);
+    ASSERT_NE(a, nullptr);
+    Sound* b = player->loadSound(shortTone);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->refCount, 2);
+    EXPECT_EQ(a->volume, 64);
+    EXPECT_EQ(a->name, shortTone);
+    EXPECT_EQ(Mix_VolumeChunk(a->chunk, -1), 64);
+    EXPECT_EQ(count("game: Load sound \"" + shortTone + "\"..."), 1);
+
+    const int channel = player->playSound(a, 0);
+    ASSERT_GE(channel, 0);
+    ASSERT_LT(channel, 32);
+    EXPECT_EQ(Mix_GetChunk(channel), a->chunk);
+}
+
+TEST_F(SoundFixture, WithEveryChannelBusyNothingIsPlayed)
+{
+    Sound* s = player->loadSound(tone);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 32; ++i) ASSERT_GE(player->playSound(s, -1), 0) << i; // loop forever
+    EXPECT_EQ(player->playSound(s, 0), -1);
+    Mix_HaltChannel(-1);
+}
+
+TEST_F(SoundFixture, FailedLoadsReturnNullCacheNothingAndAreTriedAgain)
+{
+    for (const std::string& path : {missing, garbage}) {
+        EXPECT_EQ(player->loadMusic(path), nullptr) << path;
+        EXPECT_EQ(player->loadMusic(path), nullptr) << path;
+        EXPECT_EQ(count("game: Load music \"" + path + "\"..."), 2) << path;
+        EXPECT_EQ(player->loadSound(path), nullptr) << path;
+        EXPECT_EQ(player->loadSound(path), nullptr) << path;
+        EXPECT_EQ(count("game: Load sound \"" + path + "\"..."), 2) << path;
+    }
+    EXPECT_EQ(countStartingWith("game: Failed to load music: "), 4);
+    EXPECT_EQ(countStartingWith("game: Failed to load sound: "), 4);
+
+    // The null results are harmless to use.
+    player->releaseMusic(nullptr);
+    player->playMusic(nullptr);
+    EXPECT_EQ(player->playSound(nullptr, 0), -1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
+TEST_F(SoundFixture, MusicVolumeIsAFractionOfFullVolumeTruncated)
+{
+    const struct {
+        float volume;
+        int expected;
+    } cases[] = {{0.2f, 25}, {1.0f, 128}, {0.5f, 64}, {0.999f, 127}, {0.0f, 0}, {0.01f, 1}};
+    for (const auto& c : cases) {
+        player->setMusicVolume(c.volume);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.expected) << c.volume;
+    }
+}
+
+TEST_F(SoundFixture, ReleasingARecordOfAnotherPlayerLeavesThisCacheAlone)
+{
+    Music* mine = player->loadMusic(tone);
+    ASSERT_NE(mine, nullptr);
+    SoundPlayer other(game.get());
+    Music* theirs = other.loadMusic(tone);
+    ASSERT_NE(theirs, nullptr);
+    player->releaseMusic(theirs);
+    EXPECT_EQ(mine->refCount, 1);
+    EXPECT_EQ(count("game: Release music \"" + tone + "\"..."), 0);
+    other.releaseMusic(theirs);
+    player->releaseMusic(mine);
+    EXPECT_EQ(count("game: Release music \"" + tone + "\"..."), 2);
+}
