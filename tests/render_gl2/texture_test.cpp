@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "support/gl_context.h"
+#include "support/log_capture.h"
+#include "zeph/core/assert.h"
+#include "zeph/render_gl2/gl_error.h"
+#include "zeph/render_gl2/texture.h"
+#include "zeph/utils/image.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/loader.h"
+
+using namespace zeph;
+using vorn_test::GlTest;
+
+namespace {
+
+GLint param(GLuint id, GLenum name)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    GLint v = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &v);
+    return v;
+}
+
+std::vector<uint8_t> texels(GLuint id, GLenum format, int level, size_t bytes)
+{
+    std::vector<uint8_t> out(bytes, 0xCD);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, out.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return out;
+}
+
+std::string assertionText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AssertionFailedError& e) {
+        return e.what();
+    }
+    return "no assertion";
+}
+
+} // namespace
+
+class TextureTest : public GlTest {};
+
+TEST_F(TextureTest, FlagsReadBackAsGlParameters)
+{
+    const uint8_t white[4] = {255, 255, 255, 255};
+    Texture t;
+    ASSERT_TRUE(t.upload(Image(1, 1, FormatRGBA, white)));
+    struct Case {
+        unsigned flags;
+        GLint mag, min, s, t;
+    } cases[] = {
+        {0x0A0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {0x0A1, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE}, // bit 0 is ignored
+        {0x00E, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_REPEAT},
+        {0x00F, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_REPEAT},
+        {0x000, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT},
+        {Texture::MinLinear | Texture::MirrorS | Texture::ClampT, GL_NEAREST, GL_LINEAR, GL_MIRRORED_REPEAT,
+         GL_CLAMP_TO_EDGE},
+        {Texture::MinNearestMipmapNearest | Texture::ClampS | Texture::MirrorT, GL_NEAREST,
+         GL_NEAREST_MIPMAP_NEAREST, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT},
+        {Texture::MagLinear | Texture::MinNearestMipmapLinear, GL_LINEAR, GL_NEAREST_MIPMAP_LINEAR, GL_REPEAT,
+         GL_REPEAT},
+        {Texture::MinLinearMipmapLinear, GL_NEAREST, GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT, GL_REPEAT},
+    };
+    for (const Case& c : cases) {
+        t.setFlags(c.flags);
+        EXPECT_EQ(t.flags(), c.flags);
+        EXPECT_EQ(param(t.id(), GL_TEXTURE_MAG_FILTER), c.mag) << std::hex << c.flags;
+        EXPECT_EQ(param(t.id(), GL_TEXTURE_MIN_FILTER), c.min) << std::hex << c.flags;
+        EXPECT_EQ(param(t.id(), GL_TEXTURE_WRAP_S), c.s) << std::hex << c.flags;
+        EXPECT_EQ(param(t.id(), GL_TEXTURE_WRAP_T), c.t) << std::hex << c.flags;
+    }
+}
+
+TEST_F(TextureTest, UploadsRgbaWithMipmaps)
+{
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 3);
+    Texture t;
+    EXPECT_FALSE(t.isValid());
+    ASSERT_TRUE(t.upload(Image(4, 4, FormatRGBA, pixels.data())));
+    EXPECT_TRUE(t.isValid());
+    EXPECT_EQ(t.width(), 4u);
+    EXPECT_EQ(t.height(), 4u);
+    // The image's first row is texture row 0.
+    EXPECT_EQ(texels(t.id(), GL_RGBA, 0, pixels.size()), pixels);
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 1);
+
+    // A second upload replaces the picture under the same name.
+    const GLuint id = t.id();
+    const uint8_t one[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(t.upload(Image(1, 1, FormatRGBA, one)));
+    EXPECT_EQ(t.id(), id);
+    EXPECT_EQ(t.width(), 1u);
+    EXPECT_EQ(texels(id, GL_RGBA, 0, 4), std::vector<uint8_t>(one, one + 4));
+}
+
+TEST_F(TextureTest, RgbRowsThatAreNotMultiplesOfFourBytes)
+{
+    // 3 x 2 RGB: 9-byte rows, which GL's default unpack alignment would misread.
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 18; ++i) pixels.push_back(uint8_t(10 + i));
+    Texture t;
+    ASSERT_TRUE(t.upload(Image(3, 2, FormatRGB, pixels.data())));
+    EXPECT_EQ(texels(t.id(), GL_RGB, 0, pixels.size()), pixels);
+    GLint internal = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    EXPECT_EQ(internal, GL_RGB);
+    // The caller's unpack state is left as it was.
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 4);
+}
+
+TEST_F(TextureTest, InvalidImageFailsTheAssertion)
+{
+    Texture t;
+    EXPECT_NE(assertionText([&] { t.upload(Image()); }).find("'image.isValid()'"), std::string::npos);
+    EXPECT_FALSE(t.isValid());
+}
+
+TEST_F(TextureTest, UploadWithoutLoader)
+{
+    Texture empty;
+    EXPECT_FALSE(empty.upload());
+    EXPECT_FALSE(empty.isValid());
+
+    const uint8_t px[4] = {9, 9, 9, 255};
+    Texture valid;
+    ASSERT_TRUE(valid.upload(Image(1, 1, FormatRGBA, px)));
+    EXPECT_TRUE(valid.upload());
+}
+
+TEST_F(TextureTest, MoveKeepsTheNameAlive)
+{
+    const uint8_t px[4] = {9, 9, 9, 255};
+    std::vector<Texture> textures;
+    GLuint id = 0;
+    {
+        Texture t;
+        ASSERT_TRUE(t.upload(Image(1, 1, FormatRGBA, px)));
+        t.setFlags(0x0A0);
+        id = t.id();
+        textures.push_back(std::move(t));
+        EXPECT_EQ(t.id(), 0u);
+        EXPECT_FALSE(t.isValid());
+    }
+    ASSERT_TRUE(glIsTexture(id));
+    EXPECT_EQ(textures[0].id(), id);
+    EXPECT_EQ(textures[0].flags(), 0x0A0u);
+    EXPECT_EQ(textures[0].width(), 1u);
+    textures.clear();
+    EXPECT_FALSE(glIsTexture(id));
+}
+
+// Pictures written to disk and read back through the loader's worker thread.
+class DeferredTextureTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        dir = std::filesystem::temp_directory_path() /
+              ("vorn_texture_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(dir);
+        loaders = std::make_unique<LoaderManager>(1, log);
+        loaders->setBasePath(dir);
+    }
+    void TearDown() override
+    {
+        loaders.reset();
+        std::filesystem::remove_all(dir);
+        GlTest::TearDown();
+    }
+    void writePng(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba)
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,
+                                                            SDL_PIXELFORMAT_ABGR8888);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0) << SDL_GetError();
+        SDL_FreeSurface(s);
+    }
+
+    vorn_test::LogCapture capture;
+    Logger log{"sys_sdl2", capture.dispatcher(), 5};
+    std::filesystem::path dir;
+    std::unique_ptr<LoaderManager> loaders;
+};
+
+TEST_F(DeferredTextureTest, PendingPictureIsUploadedOnFirstUse)
+{
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    writePng("pic.png", 3, 2, rgba);
+    Texture t;
+    t.setLoader(loaders->load<ImageLoader>("pic.png"));
+    EXPECT_TRUE(t.hasLoader());
+    EXPECT_FALSE(t.isValid());
+    ASSERT_TRUE(t.upload());
+    EXPECT_TRUE(t.isValid());
+    EXPECT_FALSE(t.hasLoader());
+    EXPECT_EQ(t.width(), 3u);
+    EXPECT_EQ(t.height(), 2u);
+    EXPECT_EQ(texels(t.id(), GL_RGBA, 0, rgba.size()), rgba);
+    EXPECT_TRUE(t.upload());
+
+    EXPECT_NE(assertionText([&] { t.setLoader(loaders->load<ImageLoader>("pic.png")); })
+                  .find("'!isValid() && !_loader'"),
+              std::string::npos);
+}
+
+TEST_F(DeferredTextureTest, MissingPictureLeavesAnEmptyTexture)
+{
+    Texture t;
+    t.setLoader(loaders->load<ImageLoader>("missing.png"));
+    EXPECT_FALSE(t.upload());
+    EXPECT_FALSE(t.isValid());
+    EXPECT_FALSE(t.hasLoader());
+    EXPECT_FALSE(t.upload());
+    EXPECT_EQ(t.id(), 0u);
+    // A pending texture takes a new loader only while it has none.
+    Texture pending;
+    pending.setLoader(loaders->load<ImageLoader>("missing.png"));
+    EXPECT_NE(assertionText([&] { pending.setLoader(loaders->load<ImageLoader>("other.png")); })
+                  .find("'!isValid() && !_loader'"),
+              std::string::npos);
+}

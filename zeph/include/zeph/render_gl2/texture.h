@@ -1,0 +1,65 @@
+#pragma once
+// One GL 2D texture with a full mipmap chain, sampled as a flags word says. The picture may
+// arrive later through a loader; it is then uploaded on the main thread when first needed.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace zeph {
+
+class Image;
+class ImageLoader;
+
+class Texture {
+public:
+    enum Flags : unsigned {
+        MagNearest = 0x000,
+        MagLinear = 0x002,
+        MinNearest = 0x000,
+        MinLinear = 0x004,
+        MinNearestMipmapNearest = 0x008,
+        MinLinearMipmapNearest = 0x00C,
+        MinNearestMipmapLinear = 0x010,
+        MinLinearMipmapLinear = 0x014,
+        RepeatS = 0x000,
+        ClampS = 0x020,
+        MirrorS = 0x040,
+        RepeatT = 0x000,
+        ClampT = 0x080,
+        MirrorT = 0x100,
+    };
+    static constexpr unsigned MagMask = 0x002;
+    static constexpr unsigned MinMask = 0x01C;
+    static constexpr unsigned WrapSMask = 0x060;
+    static constexpr unsigned WrapTMask = 0x180;
+
+    Texture() = default;
+    Texture(Texture&& other) noexcept;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    Texture& operator=(Texture&&) = delete;
+    ~Texture();
+
+    bool isValid() const { return _id != 0; }
+    GLuint id() const { return _id; }
+    unsigned flags() const { return _flags; }
+    uint16_t width() const { return _width; }
+    uint16_t height() const { return _height; }
+    bool hasLoader() const { return bool(_loader); }
+
+    void setLoader(std::shared_ptr<ImageLoader> loader);
+    bool upload(const Image& image);
+    // Waits for the pending loader, if any, and uploads its picture; true once uploaded.
+    bool upload();
+    void setFlags(unsigned flags);
+
+private:
+    GLuint _id = 0;
+    unsigned _flags = 0;
+    uint16_t _width = 0;
+    uint16_t _height = 0;
+    std::shared_ptr<ImageLoader> _loader;
+};
+
+} // namespace zeph
