@@ -66,7 +66,11 @@ TEST(SysModuleLifecycle, StartAndStopLogAndNeedInitialization)
         ASSERT_NE(sys.createWindow("lifecycle", 32, 24), nullptr);
         // The destructor shuts a started module down, destroying its windows first.
     }
+    // The loader manager's worker logs its own start and stop through the same logger.
     auto lines = log.lines();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("oader thread") != std::string::npos; }),
+                lines.end());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front(), "sys_sdl2: System initialization...");
     SDL_version v;

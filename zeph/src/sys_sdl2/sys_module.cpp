@@ -10,7 +10,10 @@
 
 namespace zeph {
 
-SysModule::SysModule(LogDispatcher* dispatcher, int logLevel) : _log("sys_sdl2", dispatcher, logLevel) {}
+SysModule::SysModule(LogDispatcher* dispatcher, int logLevel)
+    : _log("sys_sdl2", dispatcher, logLevel), _loader(1, _log)
+{
+}
 
 SysModule::~SysModule()
 {

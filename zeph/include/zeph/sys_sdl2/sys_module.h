@@ -1,6 +1,6 @@
 #pragma once
 // The engine's layer over SDL2 and SDL_image: start-up, event routing, the window
-// registry, key state, a monotonic nanosecond clock and sleep.
+// registry, key state, a monotonic nanosecond clock and sleep, and the asset loader.
 #include <SDL.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "zeph/core/log.h"
+#include "zeph/utils/loader.h"
 
 namespace zeph {
 
@@ -43,7 +44,7 @@ public:
     uint64_t getTimeNs();
     void waitNs(int64_t ns);
 
-    // LoaderManager& loader();  -- the asset loader joins here (see _loader below).
+    LoaderManager& loader() { return _loader; }
     Logger& log() { return _log; }
 
     std::function<void()> onQuit;
@@ -52,8 +53,8 @@ private:
     Logger _log;
     bool _initialized = false;
     std::unordered_map<uint32_t, std::unique_ptr<Window>> _windows;
-    // _loader: the LoaderManager, built with _log as its parent logger, goes here. It must
-    // stay declared after _windows so that it is destroyed first.
+    // Declared after _windows so that it is destroyed first.
+    LoaderManager _loader;
 };
 
 // Steady-clock nanoseconds since the first call in the process (which returns 0).
