@@ -34,6 +34,12 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         return _lines;
     }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _lines.clear();
+        _levels.clear();
+    }
     // The level of each line, in the same order.
     std::vector<int> levels() const
     {

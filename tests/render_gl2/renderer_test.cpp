@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/gl_context.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "zeph/core/assert.h"
+#include "zeph/render_gl2/gl_error.h"
+#include "zeph/render_gl2/orthographic_camera.h"
+#include "zeph/render_gl2/render_module.h"
+#include "zeph/render_gl2/renderer.h"
+#include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/utils/image.h"
+
+using namespace zeph;
+using vorn_test::GlTest;
+using vorn_test::Rgba;
+
+namespace {
+
+const Rgba black{0, 0, 0, 255};
+const Rgba red{255, 0, 0, 255};
+const Rgba green{0, 255, 0, 255};
+const Rgba blue{0, 0, 255, 255};
+
+void addQuad(VertexBuffer& b, float x0, float y0, float x1, float y1, float z, const Vector4& color)
+{
+    const GLuint base = b.vertexCount();
+    b.addVertex(SpriteVertex(Vector4(x0, y0, z, 1), color, Vector2(0, 1)));
+    b.addVertex(SpriteVertex(Vector4(x1, y0, z, 1), color, Vector2(1, 1)));
+    b.addVertex(SpriteVertex(Vector4(x1, y1, z, 1), color, Vector2(1, 0)));
+    b.addVertex(SpriteVertex(Vector4(x0, y1, z, 1), color, Vector2(0, 0)));
+    for (GLuint i : {0u, 1u, 2u, 2u, 3u, 0u}) b.addIndex(base + i);
+}
+
+} // namespace
+
+// A render module and its renderer on a 64 x 64 context; one view unit is one pixel.
+class RendererTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
+        sys = std::make_unique<SysModule>(capture.dispatcher(), Trace);
+        sys->loader().setBasePath(data.path());
+        module = std::make_unique<RenderModule>(sys.get(), capture.dispatcher(), Trace);
+        ASSERT_TRUE(module->initialize());
+        renderer = module->createRenderer();
+        camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(64, 64, 1)));
+    }
+    void TearDown() override
+    {
+        module.reset();
+        sys.reset();
+        GlTest::TearDown();
+    }
+
+    // A w x h texture of one colour per texel, nearest filtering, clamped.
+    Texture& solidTexture(const std::vector<uint8_t>& rgba, int w = 1, int h = 1)
+    {
+        textures.emplace_back();
+        Texture& t = textures.back();
+        EXPECT_TRUE(t.upload(Image(w, h, FormatRGBA, rgba.data())));
+        t.setFlags(Texture::ClampS | Texture::ClampT);
+        return t;
+    }
+    VertexBuffer& batch(const Texture& t)
+    {
+        return renderer->batchBuffer(renderer->spriteShader().program, &t, &renderer->spriteFormat());
+    }
+    // The per-frame contract of a screen, without the swap.
+    void drawFrame()
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const SpriteShader& shader = renderer->spriteShader();
+        shader.program->use();
+        glUniform1i(shader.textureLocation, 0);
+        const Matrix4 m = camera.transform();
+        glUniformMatrix4fv(shader.viewMatrixLocation, 1, GL_FALSE, m.data());
+        renderer->renderBatches();
+        ZEPH_GL_CHECK();
+    }
+    void writePng(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba)
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,
+                                                            SDL_PIXELFORMAT_ABGR8888);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(IMG_SavePNG(s, (data.path() / name).string().c_str()), 0) << SDL_GetError();
+        SDL_FreeSurface(s);
+    }
+    size_t countLines(const std::string& line) const
+    {
+        auto lines = capture.lines();
+        return size_t(std::count(lines.begin(), lines.end(), line));
+    }
+
+    vorn_test::LogCapture capture;
+    vorn_test::TempDir data;
+    std::unique_ptr<SysModule> sys;
+    std::unique_ptr<RenderModule> module;
+    Renderer* renderer = nullptr;
+    OrthographicCamera camera;
+    std::deque<Texture> textures; // owned by the test; deleted before the context goes
+};
+
+TEST_F(RendererTest, SpriteProgramBindsItsAttributesAndUniforms)
+{
+    const SpriteShader& shader = renderer->spriteShader();
+    ASSERT_NE(shader.program, nullptr);
+    EXPECT_TRUE(shader.program->isLinked());
+    const GLuint id = shader.program->id();
+    EXPECT_EQ(glGetAttribLocation(id, "vx_position"), 0);
+    EXPECT_EQ(glGetAttribLocation(id, "vx_color"), 1);
+    EXPECT_EQ(glGetAttribLocation(id, "vx_texCoord"), 2);
+    EXPECT_EQ(shader.viewMatrixLocation, glGetUniformLocation(id, "viewMatrix"));
+    EXPECT_EQ(shader.textureLocation, glGetUniformLocation(id, "texture"));
+    EXPECT_GE(shader.viewMatrixLocation, 0);
+    EXPECT_GE(shader.textureLocation, 0);
+    GLint attached = -1;
+    glGetProgramiv(id, GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(attached, 0);
+    EXPECT_EQ(renderer->spriteFormat().size(), 48);
+    EXPECT_EQ(renderer->spriteFormat().attributes().size(), 3u);
+}
+
+TEST_F(RendererTest, ShaderTextsAreSixteenLinesEach)
+{
+    for (const char* text : {Renderer::vertexShaderText, Renderer::fragmentShaderText}) {
+        const std::string s(text);
+        EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 16);
+        EXPECT_EQ(s.back(), '\n');
+        EXPECT_EQ(s.rfind("#define lowp\n#define mediump\n#define highp\n", 0), 0u);
+    }
+    EXPECT_NE(std::string(Renderer::fragmentShaderText).find("\tif(fcolor.a < .5){\n\t\tdiscard;\n\t}\n"),
+              std::string::npos);
+}
+
+TEST_F(RendererTest, DefaultTexturePattern)
+{
+    const Texture& t = renderer->defaultTexture();
+    ASSERT_TRUE(t.isValid());
+    EXPECT_EQ(t.width(), 32u);
+    EXPECT_EQ(t.height(), 32u);
+    EXPECT_EQ(t.flags(), 0x00Eu);
+    glBindTexture(GL_TEXTURE_2D, t.id());
+    GLint mag = 0, min = 0, wrapS = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    EXPECT_EQ(mag, GL_LINEAR);
+    EXPECT_EQ(min, GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(wrapS, GL_REPEAT);
+
+    std::vector<Rgba> texels(32 * 32);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    int reds = 0, magentas = 0;
+    for (int row = 0; row < 32; ++row)
+        for (int col = 0; col < 32; ++col) {
+            const bool border = row < 2 || row > 29 || col < 2 || col > 29;
+            const bool cross = std::abs(col - row) <= 1 || std::abs(col - (31 - row)) <= 1;
+            const Rgba want = border ? Rgba{255, 0, 255, 255} : cross ? red : Rgba{255, 255, 255, 255};
+            const Rgba got = texels[row * 32 + col];
+            EXPECT_EQ(got, want) << "row " << row << " col " << col;
+            reds += got == red;
+            magentas += got == Rgba{255, 0, 255, 255};
+        }
+    EXPECT_EQ(magentas, 32 * 32 - 28 * 28);
+    EXPECT_GT(reds, 100);
+}
+
+TEST_F(RendererTest, QuadsLandWhereTheCameraPutsThem)
+{
+    Texture& white = solidTexture({255, 255, 255, 255});
+    addQuad(batch(white), 8, 8, 24, 40, 0, Vector4(0, 1, 0, 1));
+    drawFrame();
+    EXPECT_EQ(vorn_test::readPixel(8, 8), green);
+    EXPECT_EQ(vorn_test::readPixel(23, 39), green);
+    EXPECT_EQ(vorn_test::readPixel(7, 8), black);
+    EXPECT_EQ(vorn_test::readPixel(24, 20), black);
+    EXPECT_EQ(vorn_test::readPixel(16, 40), black);
+
+    // Moving the view box right by 100 units moves the scene left on screen.
+    renderer->clearBatches();
+    addQuad(batch(white), 108, 8, 124, 40, 0, Vector4(0, 1, 0, 1));
+    camera.setViewBox(Box3(Vector3(100, 0, -1), Vector3(164, 64, 1)));
+    drawFrame();
+    EXPECT_EQ(vorn_test::readPixel(8, 8), green);
+    EXPECT_EQ(vorn_test::readPixel(23, 39), green);
+    EXPECT_EQ(vorn_test::readPixel(30, 30), black);
+}
+
+TEST_F(RendererTest, LargerZCoversSmallerInEitherOrder)
+{
+    Texture& white = solidTexture({255, 255, 255, 255});
+    for (bool nearFirst : {true, false}) {
+        renderer->clearBatches();
+        VertexBuffer& b = batch(white);
+        if (nearFirst) addQuad(b, 0, 0, 40, 40, 0.5f, Vector4(1, 0, 0, 1));
+        addQuad(b, 20, 20, 60, 60, -0.5f, Vector4(0, 0, 1, 1));
+        if (!nearFirst) addQuad(b, 0, 0, 40, 40, 0.5f, Vector4(1, 0, 0, 1));
+        drawFrame();
+        EXPECT_EQ(vorn_test::readPixel(30, 30), red) << nearFirst;
+        EXPECT_EQ(vorn_test::readPixel(10, 10), red) << nearFirst;
+        EXPECT_EQ(vorn_test::readPixel(50, 50), blue) << nearFirst;
+    }
+    // At equal depth the later quad wins.
+    renderer->clearBatches();
+    addQuad(batch(white), 0, 0, 40, 40, 0.f, Vector4(1, 0, 0, 1));
+    addQuad(batch(white), 20, 20, 60, 60, 0.f, Vector4(0, 0, 1, 1));
+    drawFrame();
+    EXPECT_EQ(vorn_test::readPixel(30, 30), blue);
+}
+
+TEST_F(RendererTest, TexelsBelowHalfAlphaAreCutOut)
+{
+    // Left texel opaque, right texel alpha 100/255 (about 0.39).
+    Texture& t = solidTexture({0, 255, 0, 255, 0, 255, 0, 100}, 2, 1);
+    struct Case {
+        float alpha;
+        bool leftShown, rightShown;
+    } cases[] = {{1.f, true, false}, {0.6f, true, false}, {0.4f, false, false}};
+    // A grey background shows through wherever a fragment was discarded.
+    glClearColor(0.5f, 0.5f, 0.5f, 1.f);
+    const Rgba grey = Rgba{128, 128, 128, 255}, shown = Rgba{0, 255, 0, 255};
+    for (const Case& c : cases) {
+        renderer->clearBatches();
+        addQuad(batch(t), 0, 0, 64, 64, 0, Vector4(1, 1, 1, c.alpha));
+        drawFrame();
+        // Kept fragments are written whole: nothing is blended with the background.
+        EXPECT_EQ(vorn_test::readPixel(16, 32), c.leftShown ? shown : grey) << c.alpha;
+        EXPECT_EQ(vorn_test::readPixel(48, 32), c.rightShown ? shown : grey) << c.alpha;
+    }
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+}
+
+TEST_F(RendererTest, TwoTexturesGiveTwoBatches)
+{
+    Texture& r = solidTexture({255, 0, 0, 255});
+    Texture& b = solidTexture({0, 0, 255, 255});
+    EXPECT_EQ(renderer->batchCount(), 0u);
+    VertexBuffer& rb = batch(r);
+    VertexBuffer& bb = batch(b);
+    EXPECT_NE(&rb, &bb);
+    EXPECT_EQ(&batch(r), &rb);
+    EXPECT_EQ(&batch(b), &bb);
+    EXPECT_EQ(renderer->batchCount(), 2u);
+    EXPECT_EQ(rb.vertexSize(), 48);
+
+    addQuad(batch(r), 0, 0, 32, 64, 0, Vector4(1, 1, 1, 1));
+    addQuad(batch(b), 32, 0, 64, 64, 0, Vector4(1, 1, 1, 1));
+    addQuad(batch(r), 0, 48, 64, 64, 0.5f, Vector4(1, 1, 1, 1));
+    EXPECT_EQ(rb.vertexCount(), 8u);
+    EXPECT_EQ(rb.indexData()[6], 4u);
+    drawFrame();
+    EXPECT_EQ(vorn_test::readPixel(10, 10), red);
+    EXPECT_EQ(vorn_test::readPixel(50, 10), blue);
+    EXPECT_EQ(vorn_test::readPixel(50, 56), red);
+    EXPECT_EQ(renderer->batchCount(), 2u);
+}
+
+TEST_F(RendererTest, ClearedBatchesDrawNothingAndKeepTheirBuffers)
+{
+    Texture& white = solidTexture({255, 255, 255, 255});
+    VertexBuffer& b = batch(white);
+    addQuad(b, 0, 0, 64, 64, 0, Vector4(1, 1, 1, 1));
+    drawFrame();
+    EXPECT_EQ(vorn_test::readPixel(32, 32), (Rgba{255, 255, 255, 255}));
+    const GLuint vbo = b.vertexBufferId();
+
+    renderer->clearBatches();
+    EXPECT_EQ(b.vertexCount(), 0u);
+    EXPECT_EQ(renderer->batchCount(), 1u);
+    drawFrame();
+    EXPECT_EQ(vorn_test::readPixel(32, 32), black);
+    EXPECT_EQ(b.vertexBufferId(), vbo);
+}
+
+TEST_F(RendererTest, ShaderDiagnosticsGoToTheLog)
+{
+    capture.clear();
+    ShaderObject bad = renderer->compileShader("sprite", GL_FRAGMENT_SHADER,
+                                               GlslSource("void main() { gl_FragColor = vec4(1.) }\n"));
+    EXPECT_FALSE(bad.isCompiled());
+    std::string driverText;
+    bad.getLog(driverText);
+    ASSERT_FALSE(driverText.empty());
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"render_gl2: Failed to compile fragment shader object \"sprite\":\n" + driverText});
+    EXPECT_EQ(capture.levels(), std::vector<int>{Error});
+
+    capture.clear();
+    ShaderObject badVertex = renderer->compileShader("other", GL_VERTEX_SHADER, GlslSource("void main() {"));
+    EXPECT_FALSE(badVertex.isCompiled());
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].rfind("render_gl2: Failed to compile vertex shader object \"other\":\n", 0), 0u);
+
+    // A clean compile logs nothing; a program without main() fails to link and is logged.
+    capture.clear();
+    ShaderObject vs = renderer->compileShader("sprite", GL_VERTEX_SHADER, GlslSource(Renderer::vertexShaderText));
+    ShaderObject noMain = renderer->compileShader("x", GL_FRAGMENT_SHADER, GlslSource("void helper() {}\n"));
+    ASSERT_TRUE(vs.isCompiled() && noMain.isCompiled());
+    EXPECT_TRUE(capture.lines().empty());
+    ProgramObject p = renderer->compileProgram("broken", renderer->spriteFormat(), vs, noMain);
+    EXPECT_FALSE(p.isLinked());
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].rfind("render_gl2: Failed to link shader \"broken\":\n", 0), 0u);
+    EXPECT_GT(capture.lines()[0].size(), std::string("render_gl2: Failed to link shader \"broken\":\n").size());
+    GLint attached = -1;
+    glGetProgramiv(p.id(), GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(attached, 0);
+}
+
+TEST_F(RendererTest, LoadTextureOncePerPathAndFlags)
+{
+    writePng("bg.png", 2, 1, {10, 20, 30, 255, 40, 50, 60, 255});
+    Texture* a = renderer->loadTexture("bg.png", 0xA0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isValid());
+    EXPECT_EQ(a->width(), 2u);
+    EXPECT_EQ(a->flags(), 0xA0u);
+    glBindTexture(GL_TEXTURE_2D, a->id());
+    GLint wrapS = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    EXPECT_EQ(wrapS, GL_CLAMP_TO_EDGE);
+
+    EXPECT_EQ(renderer->loadTexture("bg.png", 0xA0), a);
+    const std::string warning = "render_gl2: Texture \"bg.png\" not preloaded.";
+    EXPECT_EQ(countLines(warning), 1u);
+
+    Texture* b = renderer->loadTexture("bg.png", 0);
+    EXPECT_NE(b, a);
+    EXPECT_TRUE(b->isValid());
+    EXPECT_EQ(b->flags(), 0u);
+    EXPECT_EQ(countLines(warning), 2u);
+    // The second texture's picture came from the loader cache, not from the file again.
+    EXPECT_EQ(countLines("sys_sdl2: Serve bg.png from cache."), 1u);
+    auto lines = capture.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("sys_sdl2: Loading bg.png from thread", 0) == 0; }),
+              1);
+    EXPECT_EQ(a->flags(), 0xA0u);
+}
+
+TEST_F(RendererTest, MissingPictureGivesAnEmptyTexture)
+{
+    Texture* t = renderer->loadTexture("nope.png", 0xA0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->isValid());
+    auto lines = capture.lines();
+    auto warning = std::find(lines.begin(), lines.end(), "render_gl2: Texture \"nope.png\" not preloaded.");
+    ASSERT_NE(warning, lines.end());
+    auto failure = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("sys_sdl2: Unable to load image \"nope.png\": ", 0) == 0;
+    });
+    ASSERT_NE(failure, lines.end());
+    EXPECT_LT(warning, failure);
+    // Asked again, it stays empty without another load.
+    EXPECT_EQ(renderer->loadTexture("nope.png", 0xA0), t);
+    EXPECT_FALSE(t->isValid());
+}

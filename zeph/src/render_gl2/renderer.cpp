@@ -1,0 +1,174 @@
+#include "zeph/render_gl2/renderer.h"
+
+#include <vector>
+
+#include "zeph/core/assert.h"
+#include "zeph/render_gl2/gl_error.h"
+#include "zeph/render_gl2/render_module.h"
+#include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/utils/image.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/loader.h"
+
+namespace zeph {
+
+// The empty defines let the precision qualifiers pass a desktop GLSL compiler.
+const char* const Renderer::vertexShaderText = "#define lowp\n"
+                                               "#define mediump\n"
+                                               "#define highp\n"
+                                               "uniform highp mat4 viewMatrix;\n"
+                                               "attribute highp   vec4 vx_position;\n"
+                                               "attribute lowp    vec4 vx_color;\n"
+                                               "attribute mediump vec2 vx_texCoord;\n"
+                                               "varying highp   vec4 position;\n"
+                                               "varying lowp    vec4 color;\n"
+                                               "varying mediump vec2 texCoord;\n"
+                                               "void main() {\n"
+                                               "\tgl_Position = viewMatrix * vx_position;\n"
+                                               "\tposition    = vx_position;\n"
+                                               "\tcolor       = vx_color;\n"
+                                               "\ttexCoord    = vx_texCoord;\n"
+                                               "}\n";
+
+// Texels are kept whole or cut out; the cut-out stands in for blending.
+const char* const Renderer::fragmentShaderText = "#define lowp\n"
+                                                 "#define mediump\n"
+                                                 "#define highp\n"
+                                                 "uniform sampler2D texture;\n"
+                                                 "varying highp   vec4 position;\n"
+                                                 "varying lowp    vec4 color;\n"
+                                                 "varying mediump vec2 texCoord;\n"
+                                                 "void main() {\n"
+                                                 "\tvec4 fcolor = color * texture2D(texture, texCoord);\n"
+                                                 "\tif(fcolor.a < .5){\n"
+                                                 "\t\tdiscard;\n"
+                                                 "\t}\n"
+                                                 "\tgl_FragColor = fcolor;\n"
+                                                 "//\tgl_FragColor = vec4(texCoord, 0., 1.);\n"
+                                                 "//\tgl_FragColor = vec4(1., 0., 0., 1.);\n"
+                                                 "}\n";
+
+Image Renderer::defaultTextureImage()
+{
+    const int n = 32;
+    std::vector<uint8_t> px(n * n * 4, 0xFF);
+    auto set = [&](int row, int col, uint8_t r, uint8_t g, uint8_t b) {
+        if (row < 0 || row >= n || col < 0 || col >= n) return;
+        uint8_t* p = &px[(row * n + col) * 4];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = 255;
+    };
+    for (int i = 0; i < n; ++i)
+        for (int col : {i - 1, i, i + 1, 30 - i, 31 - i, 32 - i}) set(i, col, 255, 0, 0);
+    for (int i = 0; i < n; ++i)
+        for (int edge : {0, 1, 30, 31}) {
+            set(edge, i, 255, 0, 255);
+            set(i, edge, 255, 0, 255);
+        }
+    return Image(n, n, FormatRGBA, px.data());
+}
+
+Renderer::Renderer(RenderModule* module)
+    : _module(module), _spriteFormat(sizeof(SpriteVertex), spriteVertexAttribs)
+{
+    ZEPH_ASSERT(_module);
+
+    _defaultTexture.upload(defaultTextureImage());
+    _defaultTexture.setFlags(Texture::MagLinear | Texture::MinLinearMipmapNearest);
+
+    ShaderObject vertex = compileShader("sprite", GL_VERTEX_SHADER, GlslSource(vertexShaderText));
+    ShaderObject fragment = compileShader("sprite", GL_FRAGMENT_SHADER, GlslSource(fragmentShaderText));
+    if (vertex.isCompiled() && fragment.isCompiled())
+        _spriteShaderProg = compileProgram("sprite", _spriteFormat, vertex, fragment);
+    ZEPH_ASSERT(_spriteShaderProg.isLinked());
+
+    _spriteShader.program = &_spriteShaderProg;
+    _spriteShader.viewMatrixLocation = glGetUniformLocation(_spriteShaderProg.id(), "viewMatrix");
+    _spriteShader.textureLocation = glGetUniformLocation(_spriteShaderProg.id(), "texture");
+    ZEPH_GL_CHECK();
+}
+
+Renderer::~Renderer() = default;
+
+Texture* Renderer::loadTexture(const std::string& path, unsigned flags)
+{
+    TextureId key{path, flags};
+    // Held across the wait for the picture: the worker never takes this mutex.
+    std::lock_guard<std::mutex> lock(_texturesMutex);
+    auto texIt = _textures.find(key);
+    if (texIt == _textures.end()) {
+        _module->log().warning("Texture \"", path, "\" not preloaded.");
+        texIt = _textures.emplace(std::move(key), Texture()).first;
+        texIt->second.setLoader(_module->sys()->loader().load<ImageLoader>(path));
+    }
+    ZEPH_ASSERT(texIt != _textures.end());
+    texIt->second.upload();
+    texIt->second.setFlags(flags);
+    return &texIt->second;
+}
+
+VertexBuffer& Renderer::batchBuffer(const ProgramObject* program, const Texture* texture, const VertexFormat* format)
+{
+    const BatchKey key{program, texture, format};
+    if (_lastBuffer && key == _lastKey) return *_lastBuffer;
+    auto it = _batches.find(key);
+    if (it == _batches.end()) it = _batches.emplace(key, VertexBuffer(format->size())).first;
+    _lastKey = key;
+    _lastBuffer = &it->second;
+    return it->second;
+}
+
+void Renderer::clearBatches()
+{
+    for (auto& batch : _batches) batch.second.clear();
+}
+
+void Renderer::renderBatches()
+{
+    glActiveTexture(GL_TEXTURE0);
+    for (auto& batch : _batches) {
+        const BatchKey& key = batch.first;
+        VertexBuffer& buffer = batch.second;
+        key.program->use();
+        glBindTexture(GL_TEXTURE_2D, key.texture ? key.texture->id() : 0);
+        buffer.bindAndUpload();
+        key.format->setup();
+        glDrawElements(GL_TRIANGLES, GLsizei(buffer.indexCount()), GL_UNSIGNED_INT, nullptr);
+        key.format->clear();
+    }
+}
+
+ShaderObject Renderer::compileShader(const char* name, GLenum type, const GlslSource& source)
+{
+    ShaderObject shader(type);
+    shader.generateObject();
+    if (!shader.compile(source)) {
+        std::string log;
+        shader.getLog(log);
+        _module->log().error("Failed to compile ", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
+                             " shader object \"", name, "\":\n", log);
+    }
+    return shader;
+}
+
+ProgramObject Renderer::compileProgram(const char* name, const VertexFormat& format, const ShaderObject& vertex,
+                                       const ShaderObject& fragment)
+{
+    ProgramObject program;
+    program.generateObject();
+    program.attachShader(vertex);
+    program.attachShader(fragment);
+    for (const VertexAttribInfo& attribute : format.attributes())
+        program.bindAttributeLocation(attribute.name, attribute.index);
+    if (!program.link()) {
+        std::string log;
+        program.getLog(log);
+        _module->log().error("Failed to link shader \"", name, "\":\n", log);
+    }
+    program.detachAllShaders();
+    return program;
+}
+
+} // namespace zeph
