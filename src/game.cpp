@@ -8,6 +8,8 @@
 
 #include "executable_dir.h"
 #include "sound_player.h"
+#include "zeph/render_gl2/render_module.h"
+#include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -43,6 +45,7 @@ Game::~Game()
 {
     _log.info("Stopping game...");
     _soundPlayer.reset();
+    _renderModule.reset();
     _sys.reset();
     // debugLogger outlives this game: it must not keep pointing at our dispatcher.
     zeph::debugLogger.setDispatcher(nullptr);
@@ -62,7 +65,8 @@ bool Game::initialize()
     if (!_sys->initialize()) return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError());
     _sys->onQuit = [this] { quit(); };
 
-    // The asset loader's worker and base path are set up here.
+    _sys->loader().setNThreads(1);
+    _sys->loader().setBasePath(dataPath());
 
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     Mix_Init(MIX_INIT_OGG);
@@ -79,7 +83,10 @@ bool Game::initialize()
     _sys->setVSyncEnabled(false);
     _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
 
-    // The render module and its renderer come here.
+    _renderModule = std::make_unique<zeph::RenderModule>(_sys.get(), &_logDispatcher, zeph::Trace);
+    // Without GLEW there are no GL 2 entry points: nothing may draw, so the game stops here.
+    if (!_renderModule->initialize()) return _startupFailed("cannot start OpenGL: GLEW initialization failed");
+    _renderer = _renderModule->createRenderer();
 
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
@@ -114,6 +121,12 @@ void Game::shutdown()
     _currentState = nullptr;
     _nextState = nullptr;
 
+    // The renderers delete their GL objects: the window's context must still exist.
+    if (_renderModule) {
+        if (_renderModule->isInitialized()) _renderModule->shutdown();
+        _renderModule.reset();
+        _renderer = nullptr;
+    }
     if (_audioOpen) {
         Mix_CloseAudio();
         _audioOpen = false;

@@ -10,6 +10,8 @@
 #include "zeph/core/log.h"
 
 namespace zeph {
+class RenderModule;
+class Renderer;
 class SysModule;
 class Window;
 } // namespace zeph
@@ -22,7 +24,7 @@ public:
     Game& operator=(const Game&) = delete;
     ~Game();
 
-    // False when the system layer or the window could not be set up; startupError() says why.
+    // False when the system layer, the window or OpenGL could not be set up; startupError() says why.
     bool initialize();
     void run();
     void setNextState(GameState* state);
@@ -31,6 +33,7 @@ public:
 
     zeph::SysModule* sys() { return _sys.get(); }
     zeph::Window* window() { return _window; }
+    zeph::Renderer* renderer() { return _renderer; }
     SoundPlayer* soundPlayer() { return _soundPlayer.get(); }
     zeph::Logger& log() { return _log; }
     std::filesystem::path dataPath() const { return _dataPath; }
@@ -50,6 +53,8 @@ private:
     std::filesystem::path _dataPath;
     std::unique_ptr<zeph::SysModule> _sys;
     zeph::Window* _window = nullptr; // owned by _sys
+    std::unique_ptr<zeph::RenderModule> _renderModule;
+    zeph::Renderer* _renderer = nullptr; // owned by _renderModule
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;

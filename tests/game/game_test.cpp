@@ -13,6 +13,7 @@
 #include "game.h"
 #include "sound_player.h"
 #include "support/temp_dir.h"
+#include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -170,6 +171,11 @@ TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
         EXPECT_EQ(game.window()->width(), 1280);
         EXPECT_EQ(game.window()->height(), 720);
         EXPECT_FALSE(game.sys()->isVSyncEnabled());
+        ASSERT_NE(game.renderer(), nullptr);
+        ASSERT_NE(game.renderer()->spriteShader().program, nullptr);
+        EXPECT_TRUE(glIsProgram(game.renderer()->spriteShader().program->id()));
+        EXPECT_EQ(game.sys()->loader().nThreads(), 1u);
+        EXPECT_EQ(game.sys()->loader().basePath(), game.dataPath());
         EXPECT_EQ(Mix_AllocateChannels(-1), 32);
         int frequency = 0, channels = 0;
         Uint16 format = 0;
@@ -193,6 +199,7 @@ TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
         EXPECT_EQ(journal, (std::vector<std::string>{"s.run", "s.quit"}));
 
         game.shutdown();
+        EXPECT_EQ(game.renderer(), nullptr);
         EXPECT_EQ(game.sys(), nullptr);
         EXPECT_EQ(game.window(), nullptr);
         EXPECT_NE(game.soundPlayer(), nullptr); // kept until the game is destroyed
@@ -206,6 +213,8 @@ TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
         "game: Initialize SDL_mixer...",
         "sys_sdl2: Create window: \"vorn\", 1280x720",
         "game: VSync: off",
+        "render_gl2: Render module initialization...",
+        "render_gl2: Render module shutdown...",
         "sys_sdl2: Destroy window: \"vorn\"",
         "sys_sdl2: System shutdown...",
         "game: Stopping game...",
@@ -226,9 +235,12 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
         const char* driver;
         const char* logged;
         const char* reported;
+        bool hasWindow;
     } cases[] = {
-        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "cannot start SDL: "},
-        {"dummy", "sys_sdl2: Failed to create SDL window.", "cannot open the window: "},
+        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "cannot start SDL: ", false},
+        {"dummy", "sys_sdl2: Failed to create SDL window.", "cannot open the window: ", false},
+        // An EGL context: the GLX build of GLEW cannot start on it.
+        {"offscreen", "render_gl2: GLEW initialization failed: ", "cannot start OpenGL: ", true},
     };
     for (const auto& c : cases) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
@@ -237,7 +249,8 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
             EXPECT_FALSE(game.initialize());
             EXPECT_EQ(game.startupError().rfind(c.reported, 0), 0u) << game.startupError();
             EXPECT_GT(game.startupError().size(), std::string(c.reported).size());
-            EXPECT_EQ(game.window(), nullptr);
+            EXPECT_EQ(game.window() != nullptr, c.hasWindow) << c.driver;
+            EXPECT_EQ(game.renderer(), nullptr);
             game.shutdown();
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);

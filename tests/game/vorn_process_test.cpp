@@ -61,6 +61,7 @@ TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
     } cases[] = {
         {"SDL_VIDEODRIVER=no_such_driver", "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
         {"SDL_VIDEODRIVER=dummy", "sys_sdl2: Failed to create SDL window.", "vorn: cannot open the window: "},
+        {"SDL_VIDEODRIVER=offscreen", "render_gl2: GLEW initialization failed: ", "vorn: cannot start OpenGL: "},
     };
     for (const auto& c : cases) {
         TempDir tmp;
