@@ -1,0 +1,146 @@
+// vorn-sim: plays whole games of vorn without a window and prints how the boss fares per level.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <json/json.h>
+
+#include "rules.h"
+#include "simulation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const usage =
+    "Usage: vorn-sim [--games N] [--policy random|greedy] [--seed S] [--rules FILE] [--summons]\n"
+    "\n"
+    "Plays N whole games of vorn headless: battles at levels 20, 40, 60... against parties that\n"
+    "learn three strategies before each battle, until the boss falls. The heroes use the game's\n"
+    "own AI; the boss is played by a policy:\n"
+    "  random  a uniformly chosen command among those the boss's menus allow\n"
+    "  greedy  a sensible player: finish off heroes, vorpal and silence the healer, storm a crowd,\n"
+    "          cripple the fighters, spread mud, switch element, then strike the weakest\n"
+    "\n"
+    "Options:\n"
+    "  --games N     games to play (default 100)\n"
+    "  --policy P    random or greedy (default greedy)\n"
+    "  --seed S      seed for rand(), so runs repeat (default 1)\n"
+    "  --rules FILE  rules file (default: rules.json in $VORN_DATA_DIR, else in assets/ beside\n"
+    "                this executable)\n"
+    "  --summons     also let the boss summon minions\n"
+    "  --help        this text\n"
+    "\n"
+    "Prints one row per level: games that reached it, battles the boss won there, the mean\n"
+    "number of boss turns and of messages per battle, and the boss's mean HP left after the\n"
+    "battles it won. Exits 1 when a game did not end.\n";
+
+int fail(const std::string& message)
+{
+    std::cerr << "vorn-sim: " << message << "\nTry 'vorn-sim --help'.\n";
+    return 2;
+}
+
+bool parseUnsigned(const char* text, unsigned& out)
+{
+    if (!*text || *text == '-' || *text == '+') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno || *end || v > 4294967295ull) return false;
+    out = static_cast<unsigned>(v);
+    return true;
+}
+
+fs::path defaultRulesFile(const char* argv0)
+{
+    if (const char* dir = std::getenv("VORN_DATA_DIR")) return fs::path(dir) / "rules.json";
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    return exe.parent_path() / "assets" / "rules.json";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SimulationOptions options;
+    options.greedy = true;
+    std::string rulesFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << usage;
+            return 0;
+        } else if (arg == "--games") {
+            if (!value(v)) return fail("--games needs a number");
+            if (!parseUnsigned(v, options.games) || options.games == 0)
+                return fail("--games takes a positive whole number, not '" + std::string(v) + "'");
+        } else if (arg == "--seed") {
+            if (!value(v)) return fail("--seed needs a number");
+            if (!parseUnsigned(v, options.seed))
+                return fail("--seed takes a whole number from 0 to 4294967295, not '" + std::string(v) + "'");
+        } else if (arg == "--policy") {
+            if (!value(v)) return fail("--policy needs random or greedy");
+            const std::string p = v;
+            if (p != "random" && p != "greedy") return fail("unknown policy '" + p + "' (random or greedy)");
+            options.greedy = p == "greedy";
+        } else if (arg == "--rules") {
+            if (!value(v)) return fail("--rules needs a file name");
+            rulesFile = v;
+        } else if (arg == "--summons") {
+            options.summons = true;
+        } else {
+            return fail("unknown argument '" + arg + "'");
+        }
+    }
+    const fs::path path = rulesFile.empty() ? defaultRulesFile(argv[0]) : fs::path(rulesFile);
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "vorn-sim: cannot read rules file '" << path.string() << "': " << std::strerror(errno) << "\n";
+        return 2;
+    }
+    Json::Value document;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &document, &errors)) {
+        std::cerr << "vorn-sim: rules file '" << path.string() << "' is not valid JSON: " << errors;
+        return 2;
+    }
+    if (!document.isObject()) {
+        std::cerr << "vorn-sim: rules file '" << path.string() << "' does not hold a JSON object\n";
+        return 2;
+    }
+    // Headless and quiet: the rules and battles log nowhere.
+    Rules rules(zeph::Logger("rules", nullptr, zeph::Fatal));
+    rules.load(document);
+
+    const SimulationResult result = simulate(rules, options);
+
+    std::printf("vorn-sim: %u games, policy %s%s, seed %u, rules %s\n", result.games,
+                options.greedy ? "greedy" : "random", options.summons ? " with summons" : "", options.seed,
+                path.string().c_str());
+    std::printf("%6s %8s %10s %7s %16s %14s %13s\n", "level", "reached", "boss wins", "win %", "mean boss turns",
+                "mean messages", "boss HP left");
+    for (const auto& [level, s] : result.levels)
+        std::printf("%6u %8u %10u %7.1f %16.1f %14.1f %13.0f\n", level, s.reached, s.bossWins,
+                    100.0 * s.bossWins / s.reached, double(s.bossTurns) / s.reached, double(s.messages) / s.reached,
+                    s.bossWins ? double(s.bossHpLeft) / s.bossWins : 0.0);
+    std::printf("battles per game: mean %.2f, longest %u; games that did not end: %u\n",
+                double(result.battles) / result.games, result.longestGame, result.unfinished);
+    return result.unfinished ? 1 : 0;
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <json/json.h>
+#include <sys/wait.h>
+
+#include "battle.h"
+#include "simulation.h"
+
+namespace {
+
+Rules shippedRules()
+{
+    Rules rules(zeph::Logger("rules", nullptr, zeph::Fatal));
+    std::ifstream in(std::string(VORN_TEST_DATA_DIR) + "/rules.json");
+    Json::Value doc;
+    Json::Reader reader;
+    EXPECT_TRUE(reader.parse(in, doc));
+    rules.load(doc);
+    return rules;
+}
+
+// Checks, after every hero action and boss command, what must hold whatever anyone does.
+struct InvariantChecker : SimulationObserver {
+    const Rules& rules;
+    std::array<unsigned, 4> startHp{}, startMana{};
+    unsigned lastPhase = 0;
+    uint64_t steps = 0;
+    unsigned failures = 0;
+    explicit InvariantChecker(const Rules& r) : rules(r) {}
+
+    void battleStarted(const Battle& b) override
+    {
+        for (unsigned i = 0; i < 4; ++i) startHp[i] = b.hero(i).hp, startMana[i] = b.hero(i).mana;
+        lastPhase = 0;
+    }
+    void afterStep(const Battle& b) override
+    {
+        ++steps;
+        if (failures > 10) return;  // one broken rule is enough to report
+        const unsigned before = failures;
+        for (unsigned i = 0; i < 4; ++i) {
+            const Hero& h = b.hero(i);
+            // Heals stop at the maximum; only the starting roll can lie above it.
+            EXPECT_LE(h.hp, std::max(rules.maxHp(h), startHp[i])) << h.name;
+            EXPECT_LE(h.mana, startMana[i]) << h.name;
+            EXPECT_LE(h.clock, rules.jobInit[i] + 1) << h.name;
+            for (unsigned s = 0; s < Spell::Count; ++s) EXPECT_LE(h.cooldown[s], rules.spellCooldown[s]) << h.name;
+        }
+        for (unsigned c = 0; c < Curse::Count; ++c) EXPECT_LE(b.curseCooldown(c), rules.curseCooldown[c]) << c;
+        EXPECT_LE(b.minions().size(), rules.maxMinions);
+        EXPECT_LE(b.bossHp(), rules.bossHp[0]);
+        EXPECT_LE(b.bossClock(), rules.bossInit);
+        EXPECT_LE(b.phase(), 2u);
+        EXPECT_GE(b.phase(), lastPhase);
+        EXPECT_LT(b.bossElement(), 5u);
+        lastPhase = b.phase();
+        if (::testing::Test::HasFailure() && failures == before) ++failures;
+    }
+};
+
+} // namespace
+
+TEST(Soak, WholeGamesWithEachPolicyKeepTheInvariantsAndEnd)
+{
+    const Rules rules = shippedRules();
+    struct {
+        bool greedy, summons;
+    } runs[] = {{false, false}, {false, true}, {true, false}};
+    for (const auto& run : runs) {
+        SimulationOptions options;
+        options.games = 300;
+        options.greedy = run.greedy;
+        options.summons = run.summons;
+        options.seed = 11;
+        InvariantChecker checker(rules);
+        const SimulationResult result = simulate(rules, options, &checker);
+        SCOPED_TRACE(std::string(run.greedy ? "greedy" : "random") + (run.summons ? " with summons" : ""));
+        EXPECT_EQ(result.games, 300u);
+        EXPECT_EQ(result.unfinished, 0u);
+        EXPECT_GT(checker.steps, 300u);
+        // Every game ends with the boss's fall: one lost battle per game.
+        unsigned lost = 0;
+        for (const auto& [level, s] : result.levels) lost += s.reached - s.bossWins;
+        EXPECT_EQ(lost, 300u);
+    }
+}
+
+TEST(Soak, TheShippedRulesGiveASensiblePlayerAGrowingChallenge)
+{
+    SimulationOptions options;
+    options.games = 300;
+    options.greedy = true;
+    const SimulationResult result = simulate(shippedRules(), options);
+    const auto& levels = result.levels;
+    auto winRate = [&](unsigned level) {
+        const LevelStats& s = levels.at(level);
+        return double(s.bossWins) / s.reached;
+    };
+    EXPECT_GE(winRate(20), 0.8);  // usually survives the first party
+    EXPECT_LT(winRate(60), winRate(20));
+    EXPECT_LT(winRate(80), winRate(40));
+    EXPECT_LE(result.longestGame, 20u);  // and falls in the end
+}
+
+namespace {
+
+struct SimRun {
+    int status;
+    std::string output;
+};
+
+SimRun runSim(const std::string& args, const std::string& env = "")
+{
+    const std::string command = env + " \"" + std::string(VORN_BIN_DIR) + "/vorn-sim\" " + args + " 2>&1";
+    SimRun r{-1, {}};
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(SimCommandLine, ArgumentsFilesAndOutput)
+{
+    const std::string dir = ::testing::TempDir();
+    std::ofstream(dir + "/garbage.json") << "{ not json";
+    std::ofstream(dir + "/array.json") << "[1, 2]";
+    struct {
+        std::string args, env;
+        int status;
+        std::string expected;
+    } cases[] = {
+        {"--help", "", 0, "Usage: vorn-sim [--games N] [--policy random|greedy] [--seed S] [--rules FILE]"},
+        {"--games 0", "", 2, "--games takes a positive whole number, not '0'"},
+        {"--games -3", "", 2, "--games takes a positive whole number, not '-3'"},
+        {"--games", "", 2, "--games needs a number"},
+        {"--seed x1", "", 2, "--seed takes a whole number"},
+        {"--policy smart", "", 2, "unknown policy 'smart'"},
+        {"--frobnicate", "", 2, "unknown argument '--frobnicate'"},
+        {"--rules /nonexistent/r.json", "", 2, "cannot read rules file '/nonexistent/r.json'"},
+        {"--games 1", "VORN_DATA_DIR=/nonexistent", 2, "cannot read rules file '/nonexistent/rules.json'"},
+        {"--rules " + dir + "/garbage.json", "", 2, "is not valid JSON"},
+        {"--rules " + dir + "/array.json", "", 2, "does not hold a JSON object"},
+        {"--games 20 --policy random --seed 4", "", 0, "    20       20 "},
+    };
+    for (const auto& c : cases) {
+        const SimRun r = runSim(c.args, c.env);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.args << "\n" << r.output;
+    }
+    // A seed repeats its games exactly; another seed plays others.
+    EXPECT_EQ(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 9").output);
+    EXPECT_NE(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 10").output);
+}
