@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <json/value.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +19,7 @@
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
+#include "zeph/utils/loader.h"
 
 using vorn_test::readLines;
 using vorn_test::ScopedCwd;
@@ -227,6 +231,25 @@ TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
     }
     EXPECT_EQ(lines.back(), "game: Stopping game...");
     EXPECT_EQ(count("game: Failed to initialize SDL_mixer backend"), 0);
+}
+
+TEST_F(GameFixture, AssetsAreReadFromTheDataDirectoryOnTheLoadersWorker)
+{
+    fs::create_directories(dir.path() / "data");
+    std::ofstream(dir.path() / "data" / "probe.json") << "{\"level\": 20}";
+    ScopedEnv env("VORN_DATA_DIR", (dir.path() / "data").string());
+    {
+        Game game(1, argv);
+        ASSERT_TRUE(game.initialize()) << game.startupError();
+        EXPECT_EQ(game.sys()->loader().loadJson("probe.json")["level"].asInt(), 20);
+        game.shutdown();
+    }
+    auto lines = log();
+    // The module's logger drops the worker's Debug lines but keeps its Info ones.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("sys_sdl2: Loading probe.json from thread ", 0) == 0; }),
+              1);
+    EXPECT_EQ(count("sys_sdl2: Request probe.json loading..."), 0);
 }
 
 TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)

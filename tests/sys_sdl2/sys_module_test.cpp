@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/recording_log.h"
+#include "support/temp_dir.h"
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/json_loader.h"
 
 using namespace zeph;
 using vorn_test::RecordingLog;
@@ -98,6 +102,30 @@ TEST(SysModuleLifecycle, FailedStartLogsTheCauseAndStaysDown)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_GT(errors[0].size(), std::string("sys_sdl2: SDL initialization failed: ").size());
     EXPECT_EQ(log.levelOf(errors[0]), Error);
+}
+
+TEST(SysModuleLoader, OwnsALoaderWithOneWorkerThatLogsAsTheModule)
+{
+    vorn_test::TempDir data;
+    std::ofstream(data.path() / "probe.json") << "{\"n\": 5}";
+    RecordingLog log;
+    {
+        SysModule sys(&log.dispatcher, Trace);
+        ASSERT_TRUE(sys.initialize());
+        LoaderManager& loader = sys.loader();
+        EXPECT_EQ(loader.nThreads(), 1u);
+        loader.setBasePath(data.path());
+        EXPECT_EQ(loader.loadJson("probe.json")["n"].asInt(), 5);
+        // Pictures decode on the worker once SDL_image has been started by the module.
+        auto picture = loader.load<ImageLoader>("missing.png");
+        picture->wait();
+        EXPECT_FALSE(picture->image().isValid());
+        EXPECT_EQ(log.startingWith("sys_sdl2: Loading probe.json from thread ").size(), 1u);
+        EXPECT_EQ(log.startingWith("sys_sdl2: Unable to load image \"missing.png\": ").size(), 1u);
+    }
+    // Destroying the module stops and joins the worker.
+    EXPECT_EQ(log.startingWith("sys_sdl2: Joined loader thread ").size(), 1u);
+    EXPECT_EQ(log.startingWith("sys_sdl2: Stop loader thread ").size(), 1u);
 }
 
 TEST_F(SysFixture, QuitRequestReachesTheCallbackOncePerEvent)
