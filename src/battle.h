@@ -2,6 +2,11 @@
 // One fight between the boss (the player) and the four heroes: its state and the rules that
 // resolve it. Everything seen or heard goes through the owner's BattleEvents; every random
 // draw is one call of rand(), in a fixed order, so a seeded run repeats itself.
+//
+// The owner drives it one step at a time: checkEnd() first (true: the battle is over), else
+// tick(); when tick() returns true it is the boss's turn, and the owner later calls
+// bossCommand() with a command that curseUnlocked() and canCurse() allow. Between battles the
+// Campaign (campaign.h) decides the next level and what the heroes learn.
 #include <array>
 #include <string>
 #include <vector>

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <json/json.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "battle.h"
 #include "simulation.h"
@@ -131,7 +133,9 @@ SimRun runSim(const std::string& args, const std::string& env = "")
 
 TEST(SimCommandLine, ArgumentsFilesAndOutput)
 {
-    const std::string dir = ::testing::TempDir();
+    // Private to this process: other builds may run the same test at the same time.
+    const std::string dir = ::testing::TempDir() + "vorn_sim_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
     std::ofstream(dir + "/garbage.json") << "{ not json";
     std::ofstream(dir + "/array.json") << "[1, 2]";
     struct {
@@ -160,4 +164,5 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
     // A seed repeats its games exactly; another seed plays others.
     EXPECT_EQ(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 9").output);
     EXPECT_NE(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 10").output);
+    std::filesystem::remove_all(dir);
 }
