@@ -1,0 +1,297 @@
+// Checks the generated data directory: every picture decodes in a format the game accepts and
+// has its size, the font description covers printable ASCII inside its atlas, and every sound
+// opens with SDL_mixer and has the expected rate, channels and length; the music loops join
+// without a click.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <json/json.h>
+#include <vorbis/vorbisfile.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = VORN_TEST_DATA_DIR;
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+Surface load(const fs::path& path) { return Surface(IMG_Load(path.string().c_str())); }
+
+uint8_t alphaAt(const SDL_Surface* s, int x, int y) {
+  if (s->format->format != SDL_PIXELFORMAT_ABGR8888) return 255;
+  auto* row = static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch);
+  return row[size_t(x) * 4 + 3];
+}
+
+struct Picture {
+  const char* name;
+  int width, height;
+  bool standsOnBottom;  // a character whose feet touch the bottom edge
+};
+
+const Picture kPictures[] = {
+    {"splash.png", 640, 360, false},
+    {"credits.png", 640, 360, false},
+    {"bg.png", 640, 480, false},
+    {"BigBoss1.png", 240, 170, true},
+    {"BigBoss2.png", 240, 170, true},
+    {"BigBoss3.png", 240, 170, true},
+    {"GTP.png", 86, 110, true},
+    {"MB.png", 86, 110, true},
+    {"MN.png", 86, 110, true},
+    {"Ninja.png", 86, 110, true},
+    {"tomb.png", 86, 110, true},
+    {"health_bar_empty.png", 200, 14, false},
+    {"health_bar_full.png", 200, 14, false},
+    {"menu.png", 48, 48, false},
+    {"status.png", 48, 16, false},
+    {"8-bit_operator+_regular_23.png", 256, 128, false},
+};
+
+class PictureTest : public ::testing::TestWithParam<Picture> {};
+
+TEST_P(PictureTest, DecodesAsTruecolourWithItsSize) {
+  const Picture& p = GetParam();
+  fs::path path = kData / p.name;
+
+  // The file itself: 8 bits per channel, colour type RGB (2) or RGBA (6), never palette or grey.
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  std::vector<unsigned char> head(26);
+  in.read(reinterpret_cast<char*>(head.data()), 26);
+  ASSERT_EQ(in.gcount(), 26);
+  EXPECT_EQ(std::string(head.begin() + 12, head.begin() + 16), "IHDR");
+  EXPECT_EQ(head[24], 8) << "bit depth";
+  EXPECT_TRUE(head[25] == 2 || head[25] == 6) << "colour type " << int(head[25]);
+
+  Surface s = load(path);
+  ASSERT_TRUE(s) << IMG_GetError();
+  Uint32 f = s->format->format;
+  EXPECT_TRUE(f == SDL_PIXELFORMAT_ABGR8888 || f == SDL_PIXELFORMAT_RGB24)
+      << SDL_GetPixelFormatName(f);
+  EXPECT_EQ(s->w, p.width);
+  EXPECT_EQ(s->h, p.height);
+
+  // The sprite shader cuts at half alpha, so every texel is either opaque or fully clear.
+  int partial = 0, opaque = 0, bottom = 0;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      uint8_t a = alphaAt(s.get(), x, y);
+      partial += a != 0 && a != 255;
+      opaque += a == 255;
+      if (y == s->h - 1 && a == 255) ++bottom;
+    }
+  EXPECT_EQ(partial, 0);
+  EXPECT_GT(opaque, 0);
+  if (p.standsOnBottom) {
+    EXPECT_GT(bottom, 0) << "feet should touch the bottom edge";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, PictureTest, ::testing::ValuesIn(kPictures),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           n = n.substr(0, n.find('.'));
+                           std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           return n;
+                         });
+
+TEST(PictureTest, ScreensAndBackgroundHaveNoHoles) {
+  // Full-screen pictures are drawn over nothing: a clear texel would show the clear colour.
+  for (const char* name : {"splash.png", "credits.png", "bg.png"}) {
+    Surface s = load(kData / name);
+    ASSERT_TRUE(s) << name;
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x) ASSERT_EQ(alphaAt(s.get(), x, y), 255) << name << " " << x << "," << y;
+  }
+}
+
+TEST(PictureTest, PanelSkinFillsItsCentreAndEdges) {
+  // Everything but the rounded outer corners must be opaque, or the panels show through.
+  Surface s = load(kData / "menu.png");
+  ASSERT_TRUE(s);
+  for (int y = 2; y < 46; ++y)
+    for (int x = 2; x < 46; ++x) ASSERT_EQ(alphaAt(s.get(), x, y), 255) << x << "," << y;
+  // Edge tiles repeat along their length: each row of the top edge tile is one colour, and
+  // so is each column of the left edge tile, and the centre tile is uniform.
+  auto px = [&](int x, int y) {
+    auto* row = static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch);
+    uint32_t v;
+    std::memcpy(&v, row + size_t(x) * 4, 4);
+    return v;
+  };
+  for (int k = 0; k < 16; ++k)
+    for (int t = 16; t < 32; ++t) {
+      EXPECT_EQ(px(t, k), px(16, k)) << "top edge row " << k;
+      EXPECT_EQ(px(t, 47 - k), px(16, 47 - k)) << "bottom edge row " << k;
+      EXPECT_EQ(px(k, t), px(k, 16)) << "left edge column " << k;
+      EXPECT_EQ(px(47 - k, t), px(47 - k, 16)) << "right edge column " << k;
+    }
+  for (int y = 16; y < 32; ++y)
+    for (int x = 16; x < 32; ++x) EXPECT_EQ(px(x, y), px(16, 16));
+}
+
+TEST(FontTest, DescriptionCoversPrintableAsciiInsideTheAtlas) {
+  std::ifstream in(kData / "8-bit_operator+_regular_23.json");
+  ASSERT_TRUE(in);
+  Json::Value doc;
+  Json::Reader reader;
+  ASSERT_TRUE(reader.parse(in, doc)) << reader.getFormattedErrorMessages();
+  EXPECT_EQ(doc["size"].asInt(), 23);
+  const int height = doc["height"].asInt();
+  EXPECT_GE(height, 22);
+  EXPECT_LE(height, 24);
+  ASSERT_TRUE(doc["file"].isString());
+  std::string file = doc["file"].asString();
+  ASSERT_EQ(file.find('/'), std::string::npos) << "the atlas lies in the data directory";
+  Surface atlas = load(kData / file);
+  ASSERT_TRUE(atlas) << IMG_GetError();
+  ASSERT_EQ(atlas->format->format, SDL_PIXELFORMAT_ABGR8888);
+
+  // Glyphs are white so that the text colour tints them.
+  for (int y = 0; y < atlas->h; ++y) {
+    auto* row = static_cast<const uint8_t*>(atlas->pixels) + size_t(y) * size_t(atlas->pitch);
+    for (int x = 0; x < atlas->w; ++x) {
+      if (row[x * 4 + 3]) {
+        ASSERT_TRUE(row[x * 4] == 255 && row[x * 4 + 1] == 255 && row[x * 4 + 2] == 255);
+      }
+    }
+  }
+
+  std::vector<int> seen(128, 0);
+  for (const Json::Value& c : doc["chars"]) {
+    ASSERT_TRUE(c.isArray() && c.size() == 8);
+    int code = c[0].asInt(), x = c[1].asInt(), y = c[2].asInt(), w = c[3].asInt(), h = c[4].asInt();
+    int yoffset = c[6].asInt(), advance = c[7].asInt();
+    ASSERT_GE(code, 32);
+    ASSERT_LE(code, 126);
+    ++seen[size_t(code)];
+    EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= atlas->w && y + h <= atlas->h) << "glyph " << code;
+    EXPECT_GT(advance, 0) << "glyph " << code;
+    // A line's pen sits in the middle of its 24-unit row (menus, message box and panel put it
+    // there), so each glyph must stay within 12 units above and below the pen.
+    int top = height - yoffset, bottomEdge = height - yoffset - h;
+    EXPECT_LE(top, 12) << "glyph " << code;
+    EXPECT_GE(bottomEdge, -12) << "glyph " << code;
+    if (code == ' ') continue;
+    int ink = 0;
+    for (int yy = y; yy < y + h; ++yy)
+      for (int xx = x; xx < x + w; ++xx) ink += alphaAt(atlas.get(), xx, yy) == 255;
+    EXPECT_GT(ink, 0) << "glyph " << code << " is blank";
+  }
+  for (int code = 32; code <= 126; ++code) EXPECT_EQ(seen[size_t(code)], 1) << "code " << code;
+}
+
+struct Sound {
+  const char* name;
+  bool music;
+  double minSeconds, maxSeconds;
+};
+
+const Sound kSounds[] = {
+    {"music1.ogg", true, 30, 90},       {"music2.ogg", true, 30, 90},
+    {"music3.ogg", true, 30, 90},       {"hit.ogg", false, 0.1, 1.0},
+    {"spell.ogg", false, 0.2, 2.0},     {"heal.ogg", false, 0.2, 2.5},
+    {"death_pc.ogg", false, 0.3, 3.0},  {"death_boss.ogg", false, 0.5, 5.0},
+    {"boss_victory.ogg", false, 0.5, 5.0},
+};
+
+class SoundTest : public ::testing::TestWithParam<Sound> {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_NE(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG, 0) << Mix_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+  }
+  static void TearDownTestSuite() {
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_Quit();
+  }
+};
+
+// Decodes the whole file to floats, channels interleaved.
+std::vector<float> decode(const fs::path& path, long& rate, int& channels) {
+  OggVorbis_File vf;
+  std::vector<float> out;
+  if (ov_fopen(path.string().c_str(), &vf) != 0) return out;
+  vorbis_info* vi = ov_info(&vf, -1);
+  rate = vi->rate;
+  channels = vi->channels;
+  for (;;) {
+    float** pcm;
+    int section;
+    long n = ov_read_float(&vf, &pcm, 4096, &section);
+    if (n <= 0) break;
+    for (long i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c) out.push_back(pcm[c][i]);
+  }
+  ov_clear(&vf);
+  return out;
+}
+
+TEST_P(SoundTest, OpensWithTheMixerAndHasItsFormatAndLength) {
+  const Sound& s = GetParam();
+  fs::path path = kData / s.name;
+  if (s.music) {
+    Mix_Music* m = Mix_LoadMUS(path.string().c_str());
+    EXPECT_NE(m, nullptr) << Mix_GetError();
+    if (m) Mix_FreeMusic(m);
+  } else {
+    Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromFile(path.string().c_str(), "rb"), 1);
+    EXPECT_NE(c, nullptr) << Mix_GetError();
+    if (c) Mix_FreeChunk(c);
+  }
+
+  long rate = 0;
+  int channels = 0;
+  std::vector<float> pcm = decode(path, rate, channels);
+  ASSERT_FALSE(pcm.empty()) << "cannot decode " << path;
+  EXPECT_EQ(rate, 44100);
+  ASSERT_EQ(channels, 2);
+  double seconds = double(pcm.size() / 2) / double(rate);
+  EXPECT_GE(seconds, s.minSeconds);
+  EXPECT_LE(seconds, s.maxSeconds);
+
+  float peak = 0;
+  for (float v : pcm) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.1f) << "too quiet";
+  EXPECT_LE(peak, 1.01f) << "clipped";
+
+  if (!s.music) return;
+  // The loop restarts at the first sample: the step from the last sample to the first must be
+  // no larger than the steps the music makes anyway, else the loop clicks.
+  size_t frames = pcm.size() / 2;
+  for (int c = 0; c < 2; ++c) {
+    std::vector<float> steps;
+    steps.reserve(frames);
+    for (size_t i = 1; i < frames; ++i) steps.push_back(std::fabs(pcm[i * 2 + c] - pcm[(i - 1) * 2 + c]));
+    std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 995 / 1000), steps.end());
+    float usual = steps[steps.size() * 995 / 1000];
+    float join = std::fabs(pcm[c] - pcm[(frames - 1) * 2 + c]);
+    EXPECT_LE(join, std::max(usual, 0.01f)) << "channel " << c;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, SoundTest, ::testing::ValuesIn(kSounds), [](const auto& info) {
+  std::string n = info.param.name;
+  return n.substr(0, n.find('.'));
+});
+
+}  // namespace
