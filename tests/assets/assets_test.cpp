@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/loader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +115,30 @@ INSTANTIATE_TEST_SUITE_P(Assets, PictureTest, ::testing::ValuesIn(kPictures),
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return n;
                          });
+
+TEST(PictureTest, EveryPictureLoadsThroughTheGamesImageLoader) {
+  // The game rejects every surface format but RGBA and RGB without converting; this is its
+  // own loader on its worker thread, reading the data directory as the game does.
+  vorn_test::LogCapture capture;
+  zeph::Logger log{"sys_sdl2", capture.dispatcher(), zeph::Trace};
+  zeph::LoaderManager manager{1, log};
+  manager.setBasePath(kData);
+  for (const Picture& p : kPictures) {
+    auto loader = manager.load<zeph::ImageLoader>(p.name);
+    ASSERT_TRUE(loader);
+    loader->wait();
+    const zeph::Image& image = loader->image();
+    EXPECT_TRUE(image.isValid()) << p.name;
+    EXPECT_EQ(image.width(), p.width) << p.name;
+    EXPECT_EQ(image.height(), p.height) << p.name;
+  }
+  const Json::Value& font = manager.loadJson("8-bit_operator+_regular_23.json");
+  EXPECT_EQ(font["chars"].size(), 95u);
+  EXPECT_EQ(font["file"].asString(), "8-bit_operator+_regular_23.png");
+  std::vector<std::string> lines = capture.lines();
+  std::vector<int> levels = capture.levels();
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_GT(levels[i], zeph::Warning) << lines[i];
+}
 
 TEST(PictureTest, ScreensAndBackgroundHaveNoHoles) {
   // Full-screen pictures are drawn over nothing: a clear texel would show the clear colour.
