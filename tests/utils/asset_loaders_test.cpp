@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "zeph/utils/image_loader.h"
 #include "zeph/utils/json_loader.h"
 #include "zeph/utils/loader.h"
@@ -27,19 +28,16 @@ using Bytes = std::vector<std::uint8_t>;
 struct AssetLoadersTest : ::testing::Test {
     vorn_test::LogCapture capture;
     Logger log{"sys_sdl2", capture.dispatcher(), Trace};
-    fs::path dir;
+    vorn_test::TempDir temp; // private to this process: parallel runs never share it
+    fs::path dir = temp.path();
     LoaderManager manager{1, log};
 
     void SetUp() override
     {
         ASSERT_NE(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG, 0) << SDL_GetError();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("vorn_loader_") + info->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "data");
         manager.setBasePath(dir / "data");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void savePng(SDL_Surface* s, const std::string& name)
     {
