@@ -154,6 +154,9 @@ void Painter::fillMask(const Mask& mask, const Paint& p, const std::string& defa
     return it == opt.end() ? d : it->second;
   };
   std::string shade = get("shade", defaultShade);
+  static const char* shades[] = {"sphere", "grad", "cyl", "vert", "flat"};
+  if (std::find(std::begin(shades), std::end(shades), shade) == std::end(shades))
+    throw std::runtime_error("unknown shade " + shade);
   bool bevel = get("bevel", "0") != "0";
   bool clip = get("clip", "0") != "0";
   bool under = get("under", "0") != "0";
@@ -193,11 +196,19 @@ void Painter::fillMask(const Mask& mask, const Paint& p, const std::string& defa
       } else {
         float dx = (x + 0.5f - cx) / hw, dy = (y + 0.5f - cy) / hh;
         float i;
-        if (shade == "sphere") i = sphere(x, y);
-        else if (shade == "cyl") i = 0.5f - 0.5f * std::sin(std::clamp(dx, -1.f, 1.f) * 1.5708f) * (lx < 0 ? 1.f : -1.f) * 0.9f + 0.1f * (-dy);
-        else if (shade == "vert") i = 0.5f - 0.5f * dy;
-        else if (shade == "flat") i = 0.5f;
-        else i = 0.5f + 0.5f * (-(dx * lx + dy * ly));
+        if (shade == "sphere" && sphere) {
+          i = sphere(x, y);
+        } else if (shade == "cyl") {
+          // A column lit from the light's side, a little brighter towards the top.
+          float side = std::sin(std::clamp(dx, -1.f, 1.f) * 1.5708f) * (lx < 0 ? -1.f : 1.f);
+          i = 0.5f + 0.45f * side - 0.1f * dy;
+        } else if (shade == "vert") {
+          i = 0.5f - 0.5f * dy;
+        } else if (shade == "flat") {
+          i = 0.5f;
+        } else {
+          i = 0.5f - 0.5f * (dx * lx + dy * ly);
+        }
         i += bias;
         float v = i * float(n - 1) + bayer(x, y) * _dither;
         if (bevel) {
@@ -519,7 +530,7 @@ void Painter::command(const Args& a, std::istream& input, int& lineNo) {
       const auto& r = _ramps.at(opt["ramp"]);
       Canvas layer(_c.width, _c.height);
       draw(layer, 0, 0, Rgba{255, 255, 255, 255});
-      int h = PixelFont::kBaseline * s;
+      int h = PixelFont::kRows * s;
       for (int yy = 0; yy < _c.height; ++yy)
         for (int xx = 0; xx < _c.width; ++xx)
           if (layer.at(xx, yy).opaque()) {
