@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "font.h"
+#include "support/recording_log.h"
+
+namespace {
+
+Json::Value entry(std::initializer_list<int> values)
+{
+    Json::Value e(Json::arrayValue);
+    for (int v : values) e.append(v);
+    return e;
+}
+
+// Line height 20; "A" advances 10, "B" 8, space 5; A is listed twice.
+Json::Value description()
+{
+    Json::Value doc;
+    doc["file"] = "font.png";
+    doc["size"] = 16;
+    doc["height"] = 20;
+    doc["chars"].append(entry({'A', 0, 0, 8, 10, 1, 2, 10}));
+    doc["chars"].append(entry({'B', 8, 0, 6, 12, 0, 4, 8}));
+    doc["chars"].append(entry({' ', 0, 0, 0, 0, 0, 0, 5}));
+    doc["chars"].append(entry({'A', 16, 16, 4, 4, 0, 0, 99}));
+    doc["chars"].append(entry({-63, 24, 0, 4, 4, 0, 0, 7})); // byte 0xC1
+    return doc;
+}
+
+TEST(FontMeasure, ReadsTheDescription)
+{
+    Font font(description(), nullptr);
+    EXPECT_EQ(font.size(), 16);
+    EXPECT_EQ(font._lineHeight, 20u);
+    EXPECT_EQ(font._firstLineOffset, 10u);
+    EXPECT_EQ(font.glyphCount(), 4u);
+    ASSERT_NE(font.glyph('A'), nullptr);
+    EXPECT_EQ(font.glyph('A')->advance, 10); // the first entry of a code wins
+    EXPECT_EQ(font.glyph('A')->size, zeph::Vector2(8, 10));
+    EXPECT_EQ(font.glyph('A')->offset, zeph::Vector2(1, 2));
+    // Without a picture the texture boxes stay empty instead of dividing by zero.
+    EXPECT_TRUE(font.glyph('A')->texBox.isEmpty());
+    EXPECT_NE(font.glyph('\xC1'), nullptr);
+}
+
+TEST(FontMeasure, WidthsSkipCharactersWithoutGlyph)
+{
+    Font font(description(), nullptr);
+    struct Case {
+        const char* text;
+        unsigned width;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"A", 10}, Case{"AB A", 33}, Case{"AxB", 18},
+                          Case{"A\nB", 18}, Case{"\xC1", 7}, Case{"\xC2", 0}})
+        EXPECT_EQ(font.textWidth(c.text), c.width) << c.text;
+
+    unsigned end = 0;
+    EXPECT_EQ(font.wordWidth("AB A", 0, &end), 18);
+    EXPECT_EQ(end, 2u);
+    EXPECT_EQ(font.wordWidth("AB A", 2, &end), 15); // the white-space before a word counts
+    EXPECT_EQ(end, 4u);
+    EXPECT_EQ(font.wordWidth("A  B", 1, &end), 5);
+    EXPECT_EQ(end, 2u);
+    EXPECT_EQ(font.wordWidth("A\xC2\xC2", 0, nullptr), 10); // high bytes are not white-space
+}
+
+TEST(FontMeasure, WrapTextBreaksBeforeOverflowingWords)
+{
+    Font font(description(), nullptr);
+    struct Case {
+        std::string text;
+        unsigned maxWidth;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"A A A", 25, "A A\nA"},           // the first two fit, the third does not
+        {"A A A", 40, "A A A"},
+        {"A A A", 10, "A\nA\nA"},
+        {"AAAA A", 25, "AAAA\nA"},         // too wide at the start: kept whole, first char kept
+        {"A AAAA A", 25, "A\nAAAA\nA"},    // too wide on its own: alone on an over-long line
+        {"AAAA", 5, "AAAA"},
+        {"A\nA A", 25, "A\nA A"},          // a line feed starts a new line
+        {"", 10, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string wrapped = font.wrapText(c.text, c.maxWidth);
+        EXPECT_EQ(wrapped, c.expected) << c.text << " at " << c.maxWidth;
+        EXPECT_EQ(wrapped.size(), c.text.size());
+    }
+}
+
+TEST(FontMeasure, MalformedEntriesAreSkippedWithAWarning)
+{
+    vorn_test::RecordingLog records;
+    zeph::Logger log("game", &records.dispatcher, 5);
+    Json::Value doc = description();
+    doc["chars"].append("x");
+    doc["chars"].append(entry({'C', 0, 0, 1, 1}));
+    Json::Value mixed = entry({'D', 0});
+    mixed.append("y");
+    doc["chars"].append(mixed);
+    doc["chars"].append(entry({'E', 0, 0, 1, 1, 0, 0, 3, 42})); // extra numbers are ignored
+
+    Font font(doc, nullptr, log);
+    EXPECT_EQ(records.lines(), (std::vector<std::string>{
+                                   "game: Font: skipping \"chars\" entry 5: not an array of numbers",
+                                   "game: Font: skipping \"chars\" entry 7: not an array of numbers"}));
+    EXPECT_EQ(records.levelOf(records.lines()[0]), zeph::Warning);
+    ASSERT_NE(font.glyph('C'), nullptr);
+    EXPECT_EQ(font.glyph('C')->advance, 0); // missing elements read as 0
+    EXPECT_EQ(font.glyph('D'), nullptr);
+    EXPECT_EQ(font.glyph('E')->advance, 3);
+
+    for (const Json::Value& empty : {Json::Value(), Json::Value(Json::objectValue), Json::Value(3)}) {
+        Font blank(empty, nullptr);
+        EXPECT_EQ(blank.glyphCount(), 0u);
+        EXPECT_EQ(blank.textWidth("AB"), 0u);
+    }
+}
+
+} // namespace
