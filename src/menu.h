@@ -1,0 +1,82 @@
+#pragma once
+// Keyboard-driven list of entries in a frame, with a ">" cursor before the selected one.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "zeph/core/math.h"
+
+namespace zeph {
+struct Input;
+class Renderer;
+class Sprite;
+} // namespace zeph
+class Font;
+
+// The four inputs a menu reads; the owner updates them every frame.
+struct MenuInputs {
+    zeph::Input* down;
+    zeph::Input* up;
+    zeph::Input* ok;
+    zeph::Input* cancel;
+};
+
+enum EntryState : uint8_t { Hidden = 0, Disabled = 1, Enabled = 2 };
+
+struct MenuEntry {
+    std::string label;
+    EntryState state;
+    std::function<void()> action;
+};
+
+class Menu {
+public:
+    using Action = std::function<void()>;
+
+    Menu(const zeph::Sprite* bg, Font* font, const MenuInputs* inputs, Action cancelAction,
+         const zeph::Vector2& size);
+
+    unsigned addEntry(const std::string& label, EntryState state, Action action);
+    void enableEntry(unsigned i);
+    void disableEntry(unsigned i);
+    void setEntryEnabled(unsigned i, bool enabled);
+    void setEntryLabel(unsigned i, const std::string& label);
+
+    unsigned selected() const { return _selected; }
+    void selectNext();
+    void selectPrevious();
+
+    // Sizes the frame to fit every label, hidden entries included.
+    void layout();
+    void setPosition(const zeph::Vector3& position);
+    unsigned width() const { return static_cast<unsigned>(_frame.size.x()); }
+    unsigned height() const { return static_cast<unsigned>(_frame.size.y()); }
+
+    // Reacts to the first of down, up, ok, cancel that was just pressed.
+    void processInput();
+    void render(zeph::Renderer* renderer) const;
+
+    const std::vector<MenuEntry>& entries() const { return _entries; }
+    unsigned enabledCount() const { return _enabledCount; }
+    bool isVisible() const { return _visible; }
+    Frame& frame() { return _frame; }
+    const Frame& frame() const { return _frame; }
+
+    float _hInset = 12.f;      // left of the cursor column and right of the longest label
+    float _vInset = 12.f;      // above the first line and below the last
+    float _cursorWidth = 12.f; // labels start this far right of the cursor
+    zeph::Vector4 _enabledColor{1.f, 1.f, 1.f, 1.f};
+    zeph::Vector4 _disabledColor{0.5f, 0.5f, 0.5f, 1.f};
+
+private:
+    const MenuInputs* _inputs;
+    Action _cancelAction;
+    unsigned _selected = 0;
+    unsigned _enabledCount = 0;
+    std::vector<MenuEntry> _entries;
+    bool _visible = false;
+    Frame _frame;
+    Font* _font;
+};
