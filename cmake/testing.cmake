@@ -1,8 +1,9 @@
-# vorn_add_test(name SOURCES ... LIBS ... [LABELS ...])
+# vorn_add_test(name SOURCES ... LIBS ... [LABELS ...] [SERIAL])
+# SERIAL: its cases run alone, for tests that press keys on the shared X display.
 # One GoogleTest executable; each case becomes its own CTest test.
 # The test command provides the X display and SDL's dummy audio driver.
 function(vorn_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -14,6 +15,9 @@ function(vorn_add_test name)
   set(props ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

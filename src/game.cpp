@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "executable_dir.h"
+#include "screen_state.h"
 #include "sound_player.h"
 #include "zeph/render_gl2/render_module.h"
 #include "zeph/render_gl2/renderer.h"
@@ -44,6 +45,7 @@ Game::Game(int argc, char** argv)
 Game::~Game()
 {
     _log.info("Stopping game...");
+    _splashState.reset();
     _soundPlayer.reset();
     _renderModule.reset();
     _sys.reset();
@@ -91,7 +93,8 @@ bool Game::initialize()
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
 
-    // The states come here.
+    _splashState = std::make_unique<ScreenState>(this);
+    _splashState->initialize();
     return true;
 }
 
@@ -121,6 +124,10 @@ void Game::shutdown()
     _currentState = nullptr;
     _nextState = nullptr;
 
+    if (_splashState) {
+        _splashState->shutdown();
+        _splashState.reset();
+    }
     // The renderers delete their GL objects: the window's context must still exist.
     if (_renderModule) {
         if (_renderModule->isInitialized()) _renderModule->shutdown();

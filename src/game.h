@@ -15,6 +15,7 @@ class Renderer;
 class SysModule;
 class Window;
 } // namespace zeph
+class ScreenState;
 class SoundPlayer;
 
 class Game {
@@ -39,8 +40,9 @@ public:
     std::filesystem::path dataPath() const { return _dataPath; }
     const std::string& startupError() const { return _startupError; }
 
-    // The states this game starts with; null until they exist.
-    GameState* splashState() { return nullptr; }
+    // The picture screen: the splash first, the credits later.
+    ScreenState* splashState() { return _splashState.get(); }
+    // The battle screen; null until it exists.
     GameState* mainState() { return nullptr; }
 
 private:
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;
+    std::unique_ptr<ScreenState> _splashState;
     bool _audioOpen = false;
     std::string _startupError;
 };

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "game.h"
+#include "screen_state.h"
 
 int main(int argc, char** argv)
 {

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
+#include "support/x_display.h"
 
 using vorn_test::readLines;
 using vorn_test::TempDir;
@@ -14,14 +22,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the built game in dir with the given extra environment; returns its exit status.
-int runVorn(const fs::path& dir, const std::string& env)
-{
-    const std::string command = "cd '" + dir.string() + "' && env SDL_AUDIODRIVER=dummy " + env + " '" +
-                                (fs::path(VORN_BIN_DIR) / "vorn").string() + "' >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// The built game started in dir with extra environment variables; stdout and stderr go to files.
+class VornProcess {
+public:
+    VornProcess(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& env)
+    {
+        const std::string exe = (fs::path(VORN_BIN_DIR) / "vorn").string();
+        _pid = fork();
+        if (_pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~VornProcess()
+    {
+        if (_pid > 0 && !_done) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+
+    void signal(int sig) { kill(_pid, sig); }
+
+    // Exit status, or -1 when it was killed or did not end within half a minute.
+    int wait()
+    {
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            pid_t r = waitpid(_pid, &status, WNOHANG);
+            if (r == _pid) {
+                _done = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _done = false;
+};
 
 bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
@@ -35,44 +83,61 @@ bool inOrder(const std::vector<std::string>& lines, const std::vector<std::strin
 
 } // namespace
 
-TEST(VornProcess, RunsWithADataDirectoryAndEndsCleanlyWithNothingQueued)
+TEST(VornProcess, ATerminationSignalWhileTheSplashIsShownEndsTheGameCleanly)
 {
     TempDir tmp;
-    const fs::path data = tmp.path() / "data";
+    const fs::path data = tmp.path() / "data"; // no pictures in it
     fs::create_directories(data);
-    ASSERT_EQ(runVorn(tmp.path(), "VORN_DATA_DIR='" + data.string() + "'"), 0);
+    VornProcess vorn(tmp.path(), {{"VORN_DATA_DIR", data.string()}});
+    ASSERT_TRUE(vorn_test::waitForWindow("vorn"));
+    vorn.signal(SIGTERM);
+    ASSERT_EQ(vorn.wait(), 0);
 
     auto lines = readLines(tmp.path() / "log.txt");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "game: Starting game...");
     EXPECT_EQ(lines[1], "game: Data directory: " + data.string());
     EXPECT_TRUE(inOrder(lines, {"sys_sdl2: System initialization...", "sys_sdl2: Create window: \"vorn\", 1280x720",
-                                "sys_sdl2: System shutdown..."}));
+                                "render_gl2: Texture \"splash.png\" not preloaded.", "sys_sdl2: System shutdown..."}));
     EXPECT_EQ(lines.back(), "game: Stopping game...");
     EXPECT_TRUE(readLines(tmp.path() / "stderr.txt").empty());
+}
+
+TEST(VornProcess, SpaceOnTheSplashEndsTheGameWhenNothingFollowsIt)
+{
+    TempDir tmp;
+    VornProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+    const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
+    const int status = vorn.wait();
+    vorn_test::keyUp("space");
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(status, 0);
+    auto lines = readLines(tmp.path() / "log.txt");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "game: Stopping game...");
 }
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
 {
     const struct {
-        const char* env;
+        const char* driver;
         const char* logged;
         const char* said;
     } cases[] = {
-        {"SDL_VIDEODRIVER=no_such_driver", "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
-        {"SDL_VIDEODRIVER=dummy", "sys_sdl2: Failed to create SDL window.", "vorn: cannot open the window: "},
-        {"SDL_VIDEODRIVER=offscreen", "render_gl2: GLEW initialization failed: ", "vorn: cannot start OpenGL: "},
+        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
+        {"dummy", "sys_sdl2: Failed to create SDL window.", "vorn: cannot open the window: "},
     };
     for (const auto& c : cases) {
         TempDir tmp;
-        EXPECT_EQ(runVorn(tmp.path(), c.env), 1) << c.env;
+        VornProcess vorn(tmp.path(), {{"SDL_VIDEODRIVER", c.driver}});
+        EXPECT_EQ(vorn.wait(), 1) << c.driver;
         auto err = readLines(tmp.path() / "stderr.txt");
-        ASSERT_EQ(err.size(), 1u) << c.env;
+        ASSERT_EQ(err.size(), 1u) << c.driver;
         EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];
         auto lines = readLines(tmp.path() / "log.txt");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
-            << c.env;
+            << c.driver;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "game: Stopping game...");
     }

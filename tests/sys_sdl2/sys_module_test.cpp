@@ -183,7 +183,6 @@ TEST_F(SysFixture, KeyStateOutsideSdlsTableIsUp)
     EXPECT_FALSE(sys.getKeyState(unsigned(length)));
     EXPECT_FALSE(sys.getKeyState(unsigned(length) + 1000));
     EXPECT_FALSE(sys.getKeyState(unsigned(-1)));
-    EXPECT_FALSE(sys.getKeyState(SDL_SCANCODE_SPACE)); // nobody presses keys on the virtual display
 }
 
 TEST_F(SysFixture, WindowsAreRegisteredByTheirSdlId)

@@ -1,0 +1,40 @@
+#pragma once
+// A full-screen picture (the splash, later the credits) that waits for Space.
+#include <memory>
+#include <string>
+
+#include "game_state.h"
+#include "zeph/ec/entity_manager.h"
+#include "zeph/ec/sprite.h"
+#include "zeph/ec/sprite_component.h"
+#include "zeph/render_gl2/orthographic_camera.h"
+
+class Game;
+
+class ScreenState : public GameState {
+public:
+    explicit ScreenState(Game* game);
+    ScreenState(const ScreenState&) = delete;
+    ScreenState& operator=(const ScreenState&) = delete;
+
+    void initialize() override;
+    void shutdown() override;
+    void run() override;
+    void quit() override;
+
+    // Shows the picture at path (relative to the data directory) from now on.
+    void setImage(const std::string& path);
+
+    const zeph::EntityRef& entity() const { return _entity; }
+
+private:
+    void _draw();
+
+    Game* _game;
+    zeph::EntityManager _entities;
+    zeph::SpriteComponentManager _sprites;
+    bool _running = false;
+    zeph::OrthographicCamera _camera;
+    std::unique_ptr<zeph::Sprite> _sprite;
+    zeph::EntityRef _entity;
+};

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "game.h"
+#include "screen_state.h"
+#include "support/temp_dir.h"
+#include "support/x_display.h"
+#include "zeph/sys_sdl2/window.h"
+
+using vorn_test::Pixel;
+using vorn_test::readLines;
+using vorn_test::ScopedCwd;
+using vorn_test::ScopedEnv;
+using vorn_test::TempDir;
+
+namespace {
+
+char argv0[] = "vorn";
+char* argv[] = {argv0, nullptr};
+
+const Pixel red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255}, yellow{255, 255, 0};
+
+// A 640 x 360 picture, one colour per quadrant, as the picture screen's view is laid out.
+bool writeQuadrants(const std::string& file, Pixel topLeft, Pixel topRight, Pixel bottomLeft, Pixel bottomRight)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    auto fill = [&](int x, int y, Pixel c) {
+        SDL_Rect r{x, y, 320, 180};
+        SDL_FillRect(s, &r, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
+    };
+    fill(0, 0, topLeft);
+    fill(320, 0, topRight);
+    fill(0, 180, bottomLeft);
+    fill(320, 180, bottomRight);
+    const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+struct ScreenFixture : ::testing::Test {
+    TempDir dir;
+    ScopedCwd cwd{dir.path()};
+    ScopedEnv env{"VORN_DATA_DIR", dir.path().string()};
+    std::unique_ptr<Game> game;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(writeQuadrants((dir.path() / "splash.png").string(), red, blue, green, white));
+        ASSERT_TRUE(writeQuadrants((dir.path() / "credits.png").string(), yellow, yellow, blue, blue));
+        game = std::make_unique<Game>(1, argv);
+        ASSERT_TRUE(game->initialize()) << game->startupError();
+        ASSERT_NE(game->splashState(), nullptr);
+    }
+    void TearDown() override
+    {
+        vorn_test::keyUp("space");
+        if (game) game->shutdown();
+        game.reset();
+    }
+
+    static void pushQuit()
+    {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+
+    // Colours at the four corners of the window, as the X server shows it.
+    std::vector<Pixel> corners()
+    {
+        int w = 0, h = 0;
+        auto pixels = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+        if (pixels.empty()) return {};
+        auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(w) + size_t(x)]; };
+        return {at(4, 4), at(w - 5, 4), at(4, h - 5), at(w - 5, h - 5)};
+    }
+
+    int count(const std::string& line) const
+    {
+        auto lines = readLines(dir.path() / "log.txt");
+        return int(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenFixture, SpacePressedOnTheKeyboardEndsTheScreenWithThePictureOnScreen)
+{
+    EXPECT_EQ(count("render_gl2: Texture \"splash.png\" not preloaded."), 1);
+    bool pressed = false;
+    std::thread player([&] { pressed = vorn_test::keyDownInWindow("vorn", "space"); });
+    game->setNextState(game->splashState());
+    game->run(); // returns only once Space is seen: nothing else ends it here
+    player.join();
+    ASSERT_TRUE(pressed);
+    // The splash is stretched over the whole 1280 x 720 window, top row of the picture at the top.
+    EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
+}
+
+TEST_F(ScreenFixture, AQuitRequestEndsItWithNothingQueued)
+{
+    pushQuit();
+    game->setNextState(game->splashState());
+    game->run();
+    EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
+    EXPECT_EQ(count("game: Setting next state while an other state is enqueued."), 0);
+}
+
+TEST_F(ScreenFixture, SetImageShowsTheNewPictureOnTheSameEntity)
+{
+    ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+    const zeph::EntityRef entity = screen->entity();
+    screen->setImage("credits.png");
+    EXPECT_EQ(screen->entity(), entity);
+    EXPECT_EQ(count("render_gl2: Texture \"credits.png\" not preloaded."), 1);
+    pushQuit();
+    game->setNextState(screen);
+    game->run();
+    EXPECT_EQ(corners(), (std::vector<Pixel>{yellow, yellow, blue, blue}));
+
+    // And back: the splash texture is reused without another load.
+    screen->setImage("splash.png");
+    pushQuit();
+    game->setNextState(screen);
+    game->run();
+    EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
+    EXPECT_EQ(count("render_gl2: Texture \"splash.png\" not preloaded."), 1);
+}
