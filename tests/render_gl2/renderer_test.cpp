@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        textures.clear();
         module.reset();
         sys.reset();
         GlTest::TearDown();
@@ -263,6 +265,26 @@ TEST_F(RendererTest, TwoTexturesGiveTwoBatches)
     EXPECT_EQ(vorn_test::readPixel(50, 10), blue);
     EXPECT_EQ(vorn_test::readPixel(50, 56), red);
     EXPECT_EQ(renderer->batchCount(), 2u);
+}
+
+TEST_F(RendererTest, ManyBatchesStayDistinct)
+{
+    std::vector<Texture*> ts;
+    std::vector<VertexBuffer*> buffers;
+    for (int i = 0; i < 20; ++i) {
+        ts.push_back(&solidTexture({uint8_t(i), 0, 0, 255}));
+        buffers.push_back(&batch(*ts.back()));
+    }
+    EXPECT_EQ(renderer->batchCount(), 20u);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 19; i >= 0; --i) EXPECT_EQ(&batch(*ts[i]), buffers[i]) << i;
+    // Another format or program is another batch, even for the same texture.
+    VertexFormat other(sizeof(SpriteVertex), spriteVertexAttribs);
+    VertexBuffer& otherFormat = renderer->batchBuffer(renderer->spriteShader().program, ts[0], &other);
+    EXPECT_NE(&otherFormat, buffers[0]);
+    EXPECT_NE(&renderer->batchBuffer(nullptr, ts[0], &renderer->spriteFormat()), buffers[0]);
+    EXPECT_EQ(renderer->batchCount(), 22u);
+    EXPECT_EQ(&batch(*ts[0]), buffers[0]);
 }
 
 TEST_F(RendererTest, ClearedBatchesDrawNothingAndKeepTheirBuffers)

@@ -132,6 +132,39 @@ TEST(VertexBufferTest, CountsAndAppends)
     EXPECT_EQ(b.indexCount(), 0u);
 }
 
+TEST(VertexBufferTest, GrowsIntactAndKeepsItsStorageAcrossFrames)
+{
+    VertexBuffer b(sizeof(Vertex));
+    for (int i = 0; i < 1000; ++i) {
+        b.addVertex(Vertex{{float(i), 0, 0, 1}, {0, float(-i)}});
+        b.addIndex(GLuint(i));
+    }
+    ASSERT_EQ(b.vertexCount(), 1000u);
+    ASSERT_EQ(b.indexCount(), 1000u);
+    const Vertex* stored = reinterpret_cast<const Vertex*>(b.vertexData());
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(stored[i].pos[0], float(i));
+        ASSERT_EQ(stored[i].uv[1], float(-i));
+        ASSERT_EQ(b.indexData()[i], GLuint(i));
+    }
+    const uint8_t* vertexStorage = b.vertexData();
+    const GLuint* indexStorage = b.indexData();
+    b.clear();
+    for (int i = 0; i < 1000; ++i) {
+        b.addVertex(Vertex{{float(2 * i), 0, 0, 1}, {0, 0}});
+        b.addIndex(GLuint(7));
+    }
+    EXPECT_EQ(b.vertexData(), vertexStorage);
+    EXPECT_EQ(b.indexData(), indexStorage);
+    EXPECT_EQ(reinterpret_cast<const Vertex*>(b.vertexData())[999].pos[0], 1998.f);
+
+    VertexBuffer moved(std::move(b));
+    EXPECT_EQ(moved.vertexCount(), 1000u);
+    EXPECT_EQ(moved.indexData()[999], 7u);
+    EXPECT_EQ(b.vertexCount(), 0u);
+    EXPECT_EQ(b.indexCount(), 0u);
+}
+
 TEST(VertexBufferTest, WrongVertexSizeFailsTheAssertion)
 {
     VertexBuffer b(sizeof(Vertex));

@@ -109,15 +109,27 @@ Texture* Renderer::loadTexture(const std::string& path, unsigned flags)
     return &texIt->second;
 }
 
-VertexBuffer& Renderer::batchBuffer(const ProgramObject* program, const Texture* texture, const VertexFormat* format)
+VertexBuffer& Renderer::_findBatch(const BatchKey& key)
 {
-    const BatchKey key{program, texture, format};
-    if (_lastBuffer && key == _lastKey) return *_lastBuffer;
-    auto it = _batches.find(key);
-    if (it == _batches.end()) it = _batches.emplace(key, VertexBuffer(format->size())).first;
+    constexpr size_t scanLimit = 8;
+    VertexBuffer* found = nullptr;
+    if (_batchList.size() <= scanLimit) {
+        for (const auto& entry : _batchList)
+            if (entry.first == key) {
+                found = entry.second;
+                break;
+            }
+    } else {
+        auto it = _batches.find(key);
+        if (it != _batches.end()) found = &it->second;
+    }
+    if (!found) {
+        found = &_batches.emplace(key, VertexBuffer(key.format->size())).first->second;
+        _batchList.emplace_back(key, found);
+    }
     _lastKey = key;
-    _lastBuffer = &it->second;
-    return it->second;
+    _lastBuffer = found;
+    return *found;
 }
 
 void Renderer::clearBatches()

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "zeph/render_gl2/glsl_source.h"
 #include "zeph/render_gl2/program_object.h"
@@ -82,7 +84,13 @@ public:
     const VertexFormat& spriteFormat() const { return _spriteFormat; }
     const Texture& defaultTexture() const { return _defaultTexture; }
 
-    VertexBuffer& batchBuffer(const ProgramObject* program, const Texture* texture, const VertexFormat* format);
+    // Called for every quad, so the common cases stay cheap.
+    VertexBuffer& batchBuffer(const ProgramObject* program, const Texture* texture, const VertexFormat* format)
+    {
+        const BatchKey key{program, texture, format};
+        if (_lastBuffer && key == _lastKey) return *_lastBuffer;
+        return _findBatch(key);
+    }
     size_t batchCount() const { return _batches.size(); }
     // Empties every batch; batches, capacity and GL buffers are kept.
     void clearBatches();
@@ -97,6 +105,8 @@ public:
     static Image defaultTextureImage();
 
 private:
+    VertexBuffer& _findBatch(const BatchKey& key);
+
     RenderModule* _module;
     VertexFormat _spriteFormat;
     Texture _defaultTexture;
@@ -105,7 +115,9 @@ private:
     ProgramObject _spriteShaderProg;
     SpriteShader _spriteShader;
     std::unordered_map<BatchKey, VertexBuffer, BatchKeyHash> _batches;
-    // Consecutive quads mostly share a batch; this skips the hash lookup for them.
+    // Lookup aids: consecutive quads mostly share a batch, and a scene has only a handful of
+    // batches, which a short scan finds sooner than hashing does.
+    std::vector<std::pair<BatchKey, VertexBuffer*>> _batchList;
     BatchKey _lastKey{nullptr, nullptr, nullptr};
     VertexBuffer* _lastBuffer = nullptr;
 };
