@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "zeph/core/assert.h"
 #include "zeph/utils/image_loader.h"
 #include "zeph/utils/json_loader.h"
 #include "zeph/utils/loader.h"
@@ -191,6 +192,20 @@ TEST_F(LoaderTest, ExceptionInDoLoadIsLoggedAndTheWorkerCarriesOn)
     good->wait();
     EXPECT_EQ(good->result, 42);
     EXPECT_TRUE(capture.contains("sys_sdl2: Exception caught while loading \"throw.dat\": x"));
+}
+
+TEST_F(LoaderTest, LoadingALoadedLoaderAgainFailsItsAssertion)
+{
+    LoaderManager manager(1, log);
+    auto loader = manager.load<ProbeLoader>("once.dat");
+    loader->wait();
+    try {
+        loader->loadSync(log);
+        ADD_FAILURE() << "a second load went through";
+    } catch (const AssertionFailedError& e) {
+        EXPECT_NE(std::string(e.what()).find(": Assertion failed: '!_isLoaded'.\n"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(probe.loadedPaths(), std::vector<std::string>{"once.dat"});
 }
 
 TEST_F(LoaderTest, ManyWaitersOnOneLoaderAllWake)

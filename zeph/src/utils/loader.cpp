@@ -18,7 +18,10 @@ Loader::~Loader() = default;
 
 void Loader::loadSync(Logger& log)
 {
-    ZEPH_ASSERT(!isLoaded());
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ZEPH_ASSERT(!_isLoaded);
+    }
     try {
         doLoad(log);
     } catch (const std::exception& e) {
