@@ -200,6 +200,7 @@ void Battle::damage(unsigned target, unsigned amount, unsigned element)
     } else {
         const unsigned k = target - _heroCount - 1;
         Minion& m = _minions[k];
+        _owner->minionHit(k, amount);
         if (m.hp > dealt) {
             m.hp -= dealt;
             _owner->minionChanged(k, m);

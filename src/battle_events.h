@@ -32,6 +32,9 @@ public:
     virtual void statusCleared(unsigned hero, unsigned status) { (void)hero, (void)status; }
     // Minion list: index is the position in summoning order (target = 5 + index).
     virtual void minionAdded(unsigned index, const Minion& minion) { (void)index, (void)minion; }
+    // A minion was hit (by a swipe or an area bolt); amount is the nominal one, before element
+    // factors, as for showHit. minionChanged or minionRemoved follows at once.
+    virtual void minionHit(unsigned index, unsigned amount) { (void)index, (void)amount; }
     // A minion was hit and survived; minion holds its new HP.
     virtual void minionChanged(unsigned index, const Minion& minion) { (void)index, (void)minion; }
     // A minion died; the minions after it move down one place.

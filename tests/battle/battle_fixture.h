@@ -32,6 +32,7 @@ struct RecordingEvents : BattleEvents {
     void statusSet(unsigned h, unsigned s) override { add("status+", h, s); }
     void statusCleared(unsigned h, unsigned s) override { add("status-", h, s); }
     void minionAdded(unsigned i, const Minion& m) override { add("minion+", i, m.hp); }
+    void minionHit(unsigned i, unsigned amount) override { add("minion hit", i, amount); }
     void minionChanged(unsigned i, const Minion& m) override { add("minion", i, m.hp); }
     void minionRemoved(unsigned i) override { add("minion-", i); }
     void bossElementChanged(unsigned e) override { add("element", e); }

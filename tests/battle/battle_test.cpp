@@ -216,7 +216,8 @@ TEST(Battle, KillThresholds)
     f.battle->damage(5, 1, 0);
     ASSERT_EQ(f.battle->minions().size(), 1u);
     EXPECT_EQ(f.battle->minions()[0].hp, 40u);
-    EXPECT_EQ(f.events.events, (std::vector<std::string>{"minion 0 1", "minion- 0"}));
+    EXPECT_EQ(f.events.events,
+              (std::vector<std::string>{"minion hit 0 29", "minion 0 1", "minion hit 0 1", "minion- 0"}));
     f.battle->damage(9, 1000, 0);  // no such minion
     EXPECT_EQ(f.battle->minions().size(), 1u);
 
@@ -240,7 +241,33 @@ TEST(Battle, CreditsRequestedAtTheBossDeathEvenMidAreaSpell)
     f.battle->castSpell(2, 14, NoTarget);
     EXPECT_EQ(f.events.events,
               (std::vector<std::string>{"say Vesna casts fire storm.", "hit 4 100", "death 4", "sound boss death",
-                                        "credits", "minion- 0", "minion 0 350", "sound spell"}));
+                                        "credits", "minion hit 0 100", "minion- 0", "minion hit 0 100",
+                                        "minion 0 350", "sound spell"}));
+}
+
+TEST(Battle, MinionHitsReachTheOwnerByListPositionAsTheListShrinks)
+{
+    // What the screen needs to keep its minion row in step: every hit with its nominal amount,
+    // then the survivor's new HP or its removal, by the position it has at that moment.
+    BattleFixture f;
+    f.rules.spellPower[4] = 50;   // swipe
+    f.rules.spellPower[16] = 40;  // lightning storm
+    f.start();
+    A::minions(*f.battle) = {{0, 80, 0}, {1, 50, 0}, {2, 90, 3}};
+    f.battle->castSpell(3, 4, NoTarget);
+    EXPECT_EQ(f.events.events,
+              (std::vector<std::string>{"say Grey Vigil strikes with thousand-cuts-no-jutsu.", "hit 4 50",
+                                        "minion hit 0 50", "minion 0 30", "minion hit 1 50", "minion- 1",
+                                        "minion hit 1 50", "minion 1 15", "sound hit"}));  // 1.5 x 50 on an element
+
+    // A bolt in a minion's own element still shows its nominal amount and leaves its HP.
+    f.events.clear();
+    f.battle->castSpell(2, 16, NoTarget);
+    EXPECT_EQ(f.events.events,
+              (std::vector<std::string>{"say Vesna casts lightning storm.", "hit 4 40", "minion hit 0 40",
+                                        "minion- 0", "minion hit 0 40", "minion 0 15", "sound spell"}));
+    ASSERT_EQ(f.battle->minions().size(), 1u);
+    EXPECT_EQ(f.battle->minions()[0].kind, 2u);
 }
 
 TEST(Battle, StatusesRepeatTheMessageButSetOnce)

@@ -63,6 +63,16 @@ TEST(Boss, CommandMessagesAndEffects)
     EXPECT_EQ(f.battle->minions()[0].kind, 2u);
     EXPECT_EQ(f.battle->minions()[0].hp, 200u);
     EXPECT_EQ(f.battle->minions()[0].element, 3u);
+    // The screen learns of each summon with its position in the list and its HP.
+    f.events.clear();
+    f.battle->bossCommand(10, NoTarget);
+    f.battle->bossCommand(11, NoTarget);
+    EXPECT_EQ(f.events.events, (std::vector<std::string>{"say You unleash a swarm of healing sprites !",
+                                                         "minion+ 1 30",
+                                                         "say You unleash a mageling minion against your foes !",
+                                                         "minion+ 2 150"}));
+    ASSERT_EQ(f.battle->minions().size(), 3u);
+    EXPECT_EQ(f.battle->minions()[2].kind, 1u);
     f.hero(1).mana = 30;
     f.battle->bossCommand(7, 1);  // drain stops at 0
     EXPECT_EQ(f.battle->hero(1).mana, 0u);
