@@ -240,6 +240,8 @@ TEST_F(Components, MapMisuseIsCaught)
     tags.addComponent(a);
     EXPECT_EQ(failedAssertion([&] { tags.addComponent(a); }), "it == _components.end() || !it->second._alive");
     EXPECT_EQ(failedAssertion([&] { tags.removeComponent(b); }), "it != _components.end()");
+    tags.removeComponent(a);
+    EXPECT_EQ(failedAssertion([&] { tags.removeComponent(a); }), "prev"); // removed twice
     EXPECT_EQ(failedAssertion([&] { tags.addComponent(EntityRef()); }), "entity.isValid()");
     EXPECT_EQ(tags.size(), 1u);
 }

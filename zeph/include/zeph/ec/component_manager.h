@@ -233,8 +233,7 @@ public:
         auto it = _components.find(entity._get());
         ZEPH_ASSERT(it != _components.end());
         T& comp = it->second;
-        // Already removed: the entity's list no longer holds it.
-        if (!comp._alive) return;
+        // A second removal finds it missing from the entity's list and fails there.
         entity._get()->removeComponent(&comp);
         comp._alive = false;
     }
