@@ -1,0 +1,315 @@
+// Construction, one-time set-up and the scene of each battle.
+#include "main_state.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "zeph/core/assert.h"
+#include "zeph/render_gl2/renderer.h"
+#include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/sys_sdl2/window.h"
+#include "zeph/utils/loader.h"
+
+#include "font.h"
+#include "frame.h"
+#include "game.h"
+#include "sound_player.h"
+
+using zeph::EntityRef;
+using zeph::Sprite;
+using zeph::Transform;
+using zeph::Vector2;
+using zeph::Vector3;
+using zeph::Vector4;
+
+namespace {
+
+constexpr uint64_t frameNs = 16666666;
+constexpr unsigned spriteTextureFlags = 160; // nearest filtering, clamped both ways
+constexpr unsigned fontTextureFlags = 0;     // nearest filtering, repeat
+
+enum Scancode : int {
+    ScRight = 79, ScLeft = 80, ScDown = 81, ScUp = 82,
+    ScReturn = 40, ScEscape = 41, ScSpace = 44, ScF1 = 58,
+};
+
+Transform translation(const Vector3& v)
+{
+    Transform t = Transform::Identity();
+    t.translate(v);
+    return t;
+}
+
+} // namespace
+
+MainState::MainState(Game* game)
+    : _game(game),
+      _entities(game->log(), 1024),
+      _sprites(game->renderer(), 1024),
+      _inputs(game->sys()),
+      _loop(game->sys()),
+      _rules(game->log())
+{
+    for (auto& a : _damageAnchors) a = Vector3::Zero();
+}
+
+MainState::~MainState() = default;
+
+float MainState::_viewHeight() const
+{
+    return _camera.viewBox().max().y();
+}
+
+void MainState::initialize()
+{
+    ZEPH_ASSERT(!_initialized);
+
+    // Loop timing.
+    _loop.reset();
+    _loop.setTickDuration(frameNs);
+    _loop.setFrameDuration(frameNs);
+    _loop.setMaxFrameDuration(3 * frameNs);
+    _loop.setFrameMargin(frameNs / 2);
+
+    // The view height must be known before anything is placed.
+    _resizeConnection = _game->window()->onWindowEvent.connect([this] { updateViewport(); });
+    updateViewport();
+
+    // Inputs: the four menu actions first, then their keys, then the debug key.
+    _menuInputs.up = _inputs.addInput("up");
+    _menuInputs.down = _inputs.addInput("down");
+    _menuInputs.ok = _inputs.addInput("ok");
+    _menuInputs.cancel = _inputs.addInput("cancel");
+    _inputs.mapScanCode(_menuInputs.up, ScUp);
+    _inputs.mapScanCode(_menuInputs.down, ScDown);
+    _inputs.mapScanCode(_menuInputs.ok, ScRight);
+    _inputs.mapScanCode(_menuInputs.ok, ScReturn);
+    _inputs.mapScanCode(_menuInputs.ok, ScSpace);
+    _inputs.mapScanCode(_menuInputs.cancel, ScLeft);
+    _inputs.mapScanCode(_menuInputs.cancel, ScEscape);
+    _debugInput = _inputs.addInput("Debug");
+    _inputs.mapScanCode(_debugInput, ScF1);
+
+    // Font.
+    zeph::Renderer* renderer = _game->renderer();
+    _fontJson = _game->sys()->loader().loadJson("8-bit_operator+_regular_23.json");
+    const Json::Value& file = _fontJson.isObject() ? _fontJson["file"] : Json::Value::nullSingleton();
+    _fontTexture = renderer->loadTexture(file.isString() ? file.asString() : std::string(), fontTextureFlags);
+    _font = std::make_unique<Font>(_fontJson, _fontTexture);
+    _font->_firstLineOffset = 12;
+
+    // Sprites.
+    _bgSprite = loadSprite("bg.png", 1, 1);
+    _healthEmptySprite = loadSprite("health_bar_empty.png", 1, 1);
+    _healthFullSprite = loadSprite("health_bar_full.png", 1, 1);
+    _frameSprite = loadSprite("menu.png", 3, 3);
+    _bossSprites[0] = loadSprite("BigBoss1.png", 1, 1);
+    _bossSprites[1] = loadSprite("BigBoss2.png", 1, 1);
+    _bossSprites[2] = loadSprite("BigBoss3.png", 1, 1);
+    _heroSprites[0] = loadSprite("GTP.png", 1, 1);
+    _heroSprites[1] = loadSprite("MB.png", 1, 1);
+    _heroSprites[2] = loadSprite("MN.png", 1, 1);
+    _heroSprites[3] = loadSprite("Ninja.png", 1, 1);
+    _tombSprite = loadSprite("tomb.png", 1, 1);
+
+    // Music and sounds.
+    SoundPlayer* sound = _game->soundPlayer();
+    auto dataFile = [this](const char* name) { return (_game->dataPath() / name).string(); };
+    _bossMusic[0] = sound->loadMusic(dataFile("music1.ogg"));
+    _bossMusic[1] = sound->loadMusic(dataFile("music2.ogg"));
+    _bossMusic[2] = sound->loadMusic(dataFile("music3.ogg"));
+    _hitSound = sound->loadSound(dataFile("hit.ogg"));
+    _spellSound = sound->loadSound(dataFile("spell.ogg"));
+    _healSound = sound->loadSound(dataFile("heal.ogg"));
+    _heroDeathSound = sound->loadSound(dataFile("death_pc.ogg"));
+    _bossDeathSound = sound->loadSound(dataFile("death_boss.ogg"));
+    _victorySound = sound->loadSound(dataFile("boss_victory.ogg"));
+
+    // Animations.
+    _floatAnim = std::make_unique<MoveAnim>(500000000ull, Vector3(0, 30, 0), true);
+    _floatAnim->onEnd = [](zeph::_Entity* entity) {
+        EntityRef ref(entity);
+        if (ref.isValid()) entity->manager->destroyEntity(ref);
+    };
+    auto buildTransformation = [this](float comeBack, unsigned form) {
+        auto seq = std::make_unique<Sequence>();
+        auto away = new MoveAnim(1000000000ull, Vector3(-300, 0, 0), true);
+        away->onEnd = [this, form](zeph::_Entity* entity) {
+            if (zeph::SpriteComponent* sc = _sprites.get(EntityRef(entity))) sc->setSprite(&_bossSprites[form]);
+        };
+        seq->children.push_back(away);
+        seq->children.push_back(new MoveAnim(1000000000ull, Vector3(comeBack, 0, 0), true));
+        return seq;
+    };
+    _phase2Anim = buildTransformation(300, 1);
+    _phase3Anim = buildTransformation(280, 2);
+
+    // Frames.
+    _hudFrame = std::make_unique<Frame>(&_frameSprite, Vector2(640, 120));
+    _hudFrame->position = Vector3(0, 0, -0.05f);
+    _frameInset = 12;
+    _screenMargin = 8;
+    _messageFrame = std::make_unique<Frame>(&_frameSprite, Vector2(640 - 2 * _screenMargin, 0));
+    _messageFrame->position = Vector3(_screenMargin, 0, 0.9f);
+
+    // Menus.
+    auto pop = [this] { popMenu(); };
+    auto confirm = [this] { confirmCommand(); };
+    _rootMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, Menu::Action(), Vector2(0, 0));
+    _elementMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, pop, Vector2(0, 0));
+    _curseMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, pop, Vector2(0, 0));
+    _targetMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, pop, Vector2(0, 0));
+    auto opener = [this](Menu* sub, Menu* parent, unsigned row) {
+        return [this, sub, parent, row] { openSubmenu(sub, parent, row); };
+    };
+
+    Menu* root = _rootMenu.get();
+    Menu* curse = _curseMenu.get();
+    Menu* target = _targetMenu.get();
+    root->addEntry("Attack", Enabled, opener(target, root, 0));
+    root->addEntry("Switch", Enabled, opener(_elementMenu.get(), root, 1));
+    root->addEntry("Curse", Enabled, opener(curse, root, 2));
+    root->layout();
+    root->setPosition(Vector3(0, 0, 0));
+    const float w = float(root->width());
+
+    for (const char* label : {"None", "Fire", "Ice", "Thunder", "Acid"})
+        _elementMenu->addEntry(label, Enabled, confirm);
+    _elementMenu->layout();
+    _elementMenu->setPosition(Vector3(w, 16, 0.1f));
+
+    curse->addEntry("Storm", Enabled, confirm);
+    curse->addEntry("Strike", Enabled, opener(target, curse, 1));
+    curse->addEntry("Crippling strike", Enabled, opener(target, curse, 2));
+    curse->addEntry("Soul drain", Enabled, opener(target, curse, 3));
+    curse->addEntry("Vorpal sword", Enabled, opener(target, curse, 4));
+    curse->addEntry("Mud pit", Enabled, confirm);
+    curse->addEntry("Dispel magic", Enabled, opener(target, curse, 6));
+    curse->layout();
+    curse->setPosition(Vector3(w, 16, 0.1f));
+
+    for (int i = 0; i < 4; ++i) target->addEntry("", Enabled, confirm);
+    target->layout();
+    target->setPosition(Vector3(w, 16, 0.2f));
+
+    // Rules.
+    _rules.load(_game->sys()->loader().loadJson("rules.json"));
+
+    _initialized = true;
+}
+
+zeph::Sprite MainState::loadSprite(const std::string& file, unsigned hTiles, unsigned vTiles)
+{
+    zeph::Texture* texture = _game->renderer()->loadTexture(file, spriteTextureFlags);
+    return Sprite(texture, hTiles, vTiles, zeph::Box2(Vector2(0, 0), Vector2(1, 1)));
+}
+
+EntityRef MainState::createCharacter(Sprite* sprite, const Vector3& position, const Vector2& scale,
+                                     const char* name)
+{
+    EntityRef entity = _entities.createEntity(_entities.root(), name);
+    _sprites.addComponent(entity)->setSprite(sprite);
+    Transform t = translation(position);
+    t.scale(Vector3(scale.x(), scale.y(), 1));
+    entity.setTransform(t);
+    _anims.addComponent(entity);
+    return entity;
+}
+
+EntityRef MainState::createSprite(Sprite* sprite, const Vector3& position, const char* name)
+{
+    return createCharacter(sprite, position, Vector2(1, 1), name);
+}
+
+EntityRef MainState::createHealthBar(const Vector3& position, float fraction)
+{
+    const zeph::Box2 view(Vector2(0, 0), Vector2(fraction, 1));
+    EntityRef bar = _entities.createEntity(_entities.root(), nullptr);
+    bar.setTransform(translation(position));
+
+    EntityRef empty = _entities.createEntity(bar, "healthEmpty");
+    zeph::SpriteComponent* emptySprite = _sprites.addComponent(empty);
+    emptySprite->setSprite(&_healthEmptySprite);
+    emptySprite->setView(view);
+
+    EntityRef full = _entities.createEntity(bar, "healthFull");
+    zeph::SpriteComponent* fullSprite = _sprites.addComponent(full);
+    fullSprite->setSprite(&_healthFullSprite);
+    fullSprite->setView(view);
+    full.setTransform(translation(Vector3(0, 0, 0.01f)));
+    return full;
+}
+
+EntityRef MainState::createText(const std::string& text, const Vector3& position, const Vector4& color)
+{
+    EntityRef entity = _entities.createEntity(_entities.root(), "text");
+    TextComponent* component = _texts.addComponent(entity);
+    component->setFont(_font.get());
+    component->setText(text);
+    component->setColor(color);
+    entity.setTransform(translation(position));
+    return entity;
+}
+
+EntityRef MainState::createFloatingText(const std::string& text, const Vector3& position,
+                                        const Vector4& color)
+{
+    EntityRef entity = createText(text, position, color);
+    _anims.addComponent(entity)->play(_floatAnim->clone());
+    return entity;
+}
+
+void MainState::popMenu()
+{
+    if (!_menuStack.empty()) _menuStack.pop_back();
+}
+
+void MainState::startBattle(unsigned level)
+{
+    _game->log().info("Initialize main state.");
+
+    // The previous battle's scene goes, floating numbers included.
+    EntityRef root = _entities.root();
+    for (EntityRef child = root.firstChild(); child.isValid(); child = root.firstChild())
+        _entities.destroyEntity(child);
+
+    std::unique_ptr<Battle> previous = std::move(_battle);
+    _battle = std::make_unique<Battle>(_game->log(), this, &_rules, &_knowledge, level);
+    previous.reset();
+
+    const float h = _viewHeight();
+    _damageAnchors[0] = Vector3(567, h - 120, 0.5f);
+    _damageAnchors[1] = Vector3(517, h - 120, 0.5f);
+    _damageAnchors[2] = Vector3(470, h - 92, 0.5f);
+    _damageAnchors[3] = Vector3(417, h - 78, 0.5f);
+    _damageAnchors[4] = Vector3(120, h - 70, 0.5f);
+
+    _bgEntity = _entities.createEntity(_entities.root(), "bg");
+    _sprites.addComponent(_bgEntity)->setSprite(&_bgSprite);
+    _bgEntity.setTransform(translation(Vector3(0, h - 480, -0.99f)));
+
+    _bossEntity = createCharacter(&_bossSprites[0], Vector3(240, h - 240, -0.815f), Vector2(-1, 1), "Boss");
+
+    for (unsigned j = 0; j < 3; ++j)
+        _bossBars[2 - j] = createHealthBar(Vector3(10, h - 22 - 22 * float(j), 0), 1);
+
+    const auto& heroes = _battle->heroes();
+    _maxHeroHp = 0;
+    for (const Hero& hero : heroes) _maxHeroHp = std::max(_maxHeroHp, uint32_t(hero.hp));
+
+    for (unsigned i = 0; i < 4; ++i) {
+        const Hero& hero = heroes[i];
+        const float fi = float(i);
+        _heroEntities[i] = createCharacter(&_heroSprites[i],
+                                           Vector3(640 - 30 - 50 * fi, h - 240 + 14 * fi, -0.8f - 0.01f * fi),
+                                           Vector2(-1, 1), hero.name.c_str());
+        createText(hero.name, Vector3(250, 22 + 24 * fi, -0.01f), Vector4(1, 1, 1, 1));
+        _targetMenu->setEntryLabel(3 - i, hero.name);
+        _heroBars[i] = createHealthBar(Vector3(410, 14 + 24 * fi, -0.01f), float(hero.hp) / float(_maxHeroHp));
+    }
+    _targetMenu->layout();
+
+    _game->soundPlayer()->playMusic(_bossMusic[0]);
+    updateMenuStates();
+}

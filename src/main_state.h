@@ -1,0 +1,153 @@
+#pragma once
+// The battle screen: loads the battle's assets once, builds the scene of each battle, steps
+// the battle clock, routes the keys to the boss's command menus and draws the frame.
+#include <json/value.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zeph/core/math.h"
+#include "zeph/core/signal.h"
+#include "zeph/ec/entity.h"
+#include "zeph/ec/entity_manager.h"
+#include "zeph/ec/sprite_component.h"
+#include "zeph/render_gl2/orthographic_camera.h"
+#include "zeph/sys_sdl2/input_manager.h"
+#include "zeph/sys_sdl2/tick_loop.h"
+
+#include "animation.h"
+#include "battle.h"
+#include "battle_events.h"
+#include "knowledge.h"
+#include "game_state.h"
+#include "menu.h"
+#include "rules.h"
+#include "animation_component.h"
+#include "text_component.h"
+
+class Game;
+class Font;
+class Frame;
+struct Music;
+struct Sound;
+
+enum BattleState : unsigned { TurnsRunning = 0, AwaitingCommand = 1, BattleOver = 2 };
+
+class MainState : public GameState, public BattleEvents {
+public:
+    explicit MainState(Game* game);
+    ~MainState();
+    MainState(const MainState&) = delete;
+    MainState& operator=(const MainState&) = delete;
+
+    void initialize() override;
+    void shutdown() override;
+    void run() override;
+    void quit() override;
+
+    void startBattle(unsigned level);
+    void updateFrame();
+    void updateHud();
+    void updateMenuStates();
+    void layoutMessage();
+    void updateViewport();
+
+    // Turn flow and the command menus.
+    void turnTick();
+    void openSubmenu(Menu* sub, Menu* parent, unsigned row);
+    void confirmCommand();
+    void popMenu();
+    void popMessage();
+
+    // What the battle asks of its screen.
+    void addMessage(const std::string& text) override;
+    void showHit(unsigned target, unsigned amount) override;
+    void showDeath(unsigned target) override;
+    void showRevive(unsigned hero) override;
+    void playSound(BattleSound sound) override;
+    void bossTransformed(unsigned phase) override;
+    void showCredits() override;
+
+    zeph::Sprite loadSprite(const std::string& file, unsigned hTiles, unsigned vTiles);
+    zeph::EntityRef createCharacter(zeph::Sprite* sprite, const zeph::Vector3& position,
+                                    const zeph::Vector2& scale, const char* name);
+    zeph::EntityRef createSprite(zeph::Sprite* sprite, const zeph::Vector3& position, const char* name);
+    zeph::EntityRef createHealthBar(const zeph::Vector3& position, float fraction);
+    zeph::EntityRef createText(const std::string& text, const zeph::Vector3& position,
+                               const zeph::Vector4& color);
+    zeph::EntityRef createFloatingText(const std::string& text, const zeph::Vector3& position,
+                                       const zeph::Vector4& color);
+
+    BattleState state() const { return _state; }
+    Battle* battle() const { return _battle.get(); }
+
+private:
+    friend struct MainStateProbe; // tests look inside
+
+    // The height of the view, read from the camera when a position is computed.
+    float _viewHeight() const;
+    // The viewport and view box for a window of w x h pixels.
+    void _setViewport(int w, int h);
+
+    Game* _game;
+    zeph::EntityManager _entities;
+    zeph::SpriteComponentManager _sprites;
+    TextComponentManager _texts;
+    AnimationComponentManager _anims;
+    zeph::InputManager _inputs;
+    zeph::Connection _resizeConnection;
+    zeph::OrthographicCamera _camera;
+    bool _initialized = false;
+    bool _running = false;
+    zeph::TickLoop _loop;
+    uint64_t _fpsStart = 0;
+    uint32_t _fpsCount = 0;
+    Rules _rules;
+    Knowledge _knowledge{};
+    std::unique_ptr<Battle> _battle;
+    BattleState _state = TurnsRunning;
+    uint32_t _maxHeroHp = 0;
+    MenuInputs _menuInputs{};  // down, up, ok, cancel: the block every menu reads
+    zeph::Input* _debugInput = nullptr;
+    std::array<zeph::Vector3, 5> _damageAnchors;
+    zeph::Texture* _fontTexture = nullptr;
+    Json::Value _fontJson;
+    std::unique_ptr<Font> _font;
+    std::array<Music*, 3> _bossMusic{};
+    Sound* _hitSound = nullptr;
+    Sound* _spellSound = nullptr;
+    Sound* _healSound = nullptr;
+    Sound* _heroDeathSound = nullptr;
+    Sound* _bossDeathSound = nullptr;
+    Sound* _victorySound = nullptr;
+    zeph::Sprite _bgSprite;
+    zeph::Sprite _healthEmptySprite;
+    zeph::Sprite _healthFullSprite;
+    zeph::Sprite _frameSprite;
+    std::array<zeph::Sprite, 3> _bossSprites;
+    std::array<zeph::Sprite, 4> _heroSprites;
+    zeph::Sprite _tombSprite;
+    std::unique_ptr<MoveAnim> _floatAnim;
+    std::unique_ptr<Sequence> _phase2Anim;
+    std::unique_ptr<Sequence> _phase3Anim;
+    zeph::EntityRef _bgEntity;
+    zeph::EntityRef _bossEntity;
+    std::array<zeph::EntityRef, 3> _bossBars;
+    std::array<zeph::EntityRef, 4> _heroEntities;
+    std::array<zeph::EntityRef, 4> _heroBars;
+    std::unique_ptr<Frame> _hudFrame;
+    std::deque<std::string> _messages;
+    std::unique_ptr<Frame> _messageFrame;
+    float _frameInset = 12;
+    float _screenMargin = 8;
+    float _messageTextY = 0;
+    std::vector<Menu*> _menuStack;
+    std::unique_ptr<Menu> _rootMenu;
+    std::unique_ptr<Menu> _elementMenu;
+    std::unique_ptr<Menu> _curseMenu;
+    std::unique_ptr<Menu> _targetMenu;
+};

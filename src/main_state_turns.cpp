@@ -1,0 +1,169 @@
+// The turn step, the boss's command menus, the message queue and what the battle shows.
+#include <string>
+
+#include "zeph/core/assert.h"
+
+#include "font.h"
+#include "game.h"
+#include "main_state.h"
+#include "screen_state.h"
+#include "sound_player.h"
+
+using zeph::EntityRef;
+using zeph::Vector4;
+
+void MainState::turnTick()
+{
+    if (_state != TurnsRunning || !_messages.empty()) return;
+    _game->log().warning("Turn");
+    if (_battle->checkEnd()) {
+        _state = BattleOver;
+        updateHud();
+        return;
+    }
+    if (_battle->tick()) {
+        _state = AwaitingCommand;
+        updateMenuStates();
+        _menuStack.push_back(_rootMenu.get());
+    }
+    updateHud();
+}
+
+void MainState::openSubmenu(Menu* sub, Menu* parent, unsigned row)
+{
+    // The sub-menu's top is level with the parent's row that opened it.
+    const zeph::Vector3& p = parent->frame().position;
+    float x = p.x() + float(parent->width());
+    float y = p.y() + float(parent->height()) - float(_font->_lineHeight * row + sub->height());
+    if (y < 0) y = 0;
+    sub->frame().position.x() = x;
+    sub->frame().position.y() = y;
+    _menuStack.push_back(sub);
+}
+
+void MainState::confirmCommand()
+{
+    ZEPH_ASSERT(!_menuStack.empty());
+    const unsigned top = _menuStack.back()->selected();
+    const unsigned root = _menuStack.front()->selected();
+    const unsigned hero = 3 - top;
+    const unsigned none = unsigned(-1);
+
+    switch (root) {
+    case 0: // Attack
+        ZEPH_ASSERT(_menuStack.size() == 2);
+        _battle->bossCommand(0, hero);
+        break;
+    case 1: { // Switch
+        ZEPH_ASSERT(_menuStack.size() == 2);
+        const unsigned element = _menuStack[1]->selected();
+        if (element < 5) _battle->bossCommand(1, element);
+        break;
+    }
+    case 2: { // Curse
+        ZEPH_ASSERT(_menuStack.size() >= 2);
+        switch (_menuStack[1]->selected()) {
+        case 0:
+            ZEPH_ASSERT(_menuStack.size() == 2);
+            _battle->bossCommand(4, none); // storm
+            break;
+        case 1:
+            ZEPH_ASSERT(_menuStack.size() == 3);
+            _battle->bossCommand(3, hero); // strike
+            break;
+        case 2:
+            ZEPH_ASSERT(_menuStack.size() == 3);
+            _battle->bossCommand(6, hero); // cripple
+            break;
+        case 3:
+            ZEPH_ASSERT(_menuStack.size() == 3);
+            _battle->bossCommand(7, hero); // drain
+            break;
+        case 4:
+            ZEPH_ASSERT(_menuStack.size() == 3);
+            _battle->bossCommand(5, hero); // vorpal
+            break;
+        case 5:
+            ZEPH_ASSERT(_menuStack.size() == 2);
+            _battle->bossCommand(8, none); // mud
+            break;
+        case 6:
+            ZEPH_ASSERT(_menuStack.size() == 3);
+            _battle->bossCommand(9, hero); // dispel
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    updateHud();
+    _state = TurnsRunning;
+    _menuStack.clear();
+}
+
+void MainState::addMessage(const std::string& text)
+{
+    const unsigned width = unsigned(640 - 2 * (_frameInset + _screenMargin));
+    _messages.push_back(_font->wrapText(text, width));
+    if (_messages.size() == 1) layoutMessage();
+}
+
+void MainState::popMessage()
+{
+    ZEPH_ASSERT(!_messages.empty());
+    _messages.pop_front();
+    if (!_messages.empty()) layoutMessage();
+}
+
+void MainState::showHit(unsigned target, unsigned amount)
+{
+    ZEPH_ASSERT(target < 5);
+    createFloatingText(std::to_string(amount), _damageAnchors[target], Vector4(1.0f, 0.2f, 0.0f, 1.0f));
+}
+
+void MainState::showDeath(unsigned target)
+{
+    ZEPH_ASSERT(target < 5);
+    EntityRef entity = target < 4 ? _heroEntities[target] : _bossEntity;
+    if (AnimationComponent* anim = _anims.get(entity))
+        anim->play(new SwapSpriteAnim(100000000ull, &_tombSprite, 9));
+}
+
+void MainState::showRevive(unsigned hero)
+{
+    ZEPH_ASSERT(hero < 4);
+    if (AnimationComponent* anim = _anims.get(_heroEntities[hero]))
+        anim->play(new SwapSpriteAnim(100000000ull, &_heroSprites[hero], 9));
+}
+
+void MainState::playSound(BattleSound sound)
+{
+    Sound* s = nullptr;
+    switch (sound) {
+    case BattleSound::Hit: s = _hitSound; break;
+    case BattleSound::Spell: s = _spellSound; break;
+    case BattleSound::Heal: s = _healSound; break;
+    case BattleSound::HeroDeath: s = _heroDeathSound; break;
+    case BattleSound::BossDeath: s = _bossDeathSound; break;
+    case BattleSound::BossVictory: s = _victorySound; break;
+    }
+    _game->soundPlayer()->playSound(s, 0);
+}
+
+void MainState::bossTransformed(unsigned phase)
+{
+    // The boss leaves, takes its next form and comes back, to its next music.
+    if (phase < 1 || phase > 2) return;
+    const Sequence* prototype = phase == 1 ? _phase2Anim.get() : _phase3Anim.get();
+    if (AnimationComponent* anim = _anims.get(_bossEntity)) anim->play(prototype->clone());
+    _game->soundPlayer()->playMusic(_bossMusic[phase]);
+}
+
+void MainState::showCredits()
+{
+    _game->setNextState(_game->splashState());
+    _game->splashState()->setImage("credits.png");
+}

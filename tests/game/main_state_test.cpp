@@ -1,0 +1,448 @@
+// The battle screen's pieces, on a real game: window and GL context on the virtual display,
+// the generated data directory, the real battle behind the menus.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "zeph/core/assert.h"
+#include "zeph/sys_sdl2/window.h"
+
+#include "font.h"
+#include "frame.h"
+#include "game.h"
+#include "main_state.h"
+
+namespace fs = std::filesystem;
+using zeph::EntityRef;
+
+// Reaches into the screen the way only its tests may.
+struct MainStateProbe {
+    MainState& m;
+    std::deque<std::string>& messages() { return m._messages; }
+    std::vector<Menu*>& stack() { return m._menuStack; }
+    Menu* root() { return m._rootMenu.get(); }
+    Menu* element() { return m._elementMenu.get(); }
+    Menu* curse() { return m._curseMenu.get(); }
+    Menu* target() { return m._targetMenu.get(); }
+    Font* font() { return m._font.get(); }
+    Frame* messageFrame() { return m._messageFrame.get(); }
+    float messageTextY() { return m._messageTextY; }
+    zeph::Box3 viewBox() { return m._camera.viewBox(); }
+    void setViewport(int w, int h) { m._setViewport(w, h); }
+    zeph::EntityManager& entities() { return m._entities; }
+    zeph::SpriteComponentManager& sprites() { return m._sprites; }
+    EntityRef heroBar(unsigned i) { return m._heroBars[i]; }
+    EntityRef bossBar(unsigned k) { return m._bossBars[k]; }
+    EntityRef boss() { return m._bossEntity; }
+    EntityRef hero(unsigned i) { return m._heroEntities[i]; }
+    uint32_t maxHeroHp() { return m._maxHeroHp; }
+    void setState(BattleState s) { m._state = s; }
+};
+
+namespace {
+
+class MainStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each test has a working directory of its own for the game's log.txt.
+        char tmpl[] = "/tmp/vorn-main-state.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        _dir = tmpl;
+        _oldDir = fs::current_path();
+        fs::current_path(_dir);
+        setenv("VORN_DATA_DIR", VORN_TEST_DATA_DIR, 1);
+        char arg0[] = "vorn_test";
+        char* argv[] = {arg0, nullptr};
+        game = std::make_unique<Game>(1, argv);
+        game->initialize();
+        ms = game->mainState();
+        ASSERT_NE(ms, nullptr);
+        probe = std::make_unique<MainStateProbe>(MainStateProbe{*ms});
+    }
+    void TearDown() override
+    {
+        if (game) game->shutdown();
+        game.reset();
+        fs::current_path(_oldDir);
+        fs::remove_all(_dir);
+    }
+
+    std::string log() const
+    {
+        std::ifstream in(_dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static void enableAll(Menu* menu)
+    {
+        for (unsigned i = 0; i < menu->entries().size(); ++i) menu->setEntryEnabled(i, true);
+    }
+    static void select(Menu* menu, unsigned row)
+    {
+        for (unsigned n = 0; menu->selected() != row && n < menu->entries().size(); ++n) menu->selectNext();
+        ASSERT_EQ(menu->selected(), row);
+    }
+    // The message as said: wrapping only turned spaces into line feeds.
+    static std::string unwrapped(std::string text)
+    {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    }
+    // Steps the clock until the boss's turn has come, as the turn step would.
+    void runToBossTurn()
+    {
+        for (int i = 0; i < 1000; ++i)
+            if (ms->battle()->tick()) return;
+        FAIL() << "the boss never got a turn";
+    }
+    float barFill(EntityRef bar) { return probe->sprites().get(bar)->view().max().x(); }
+    float barAlpha(EntityRef full) { return probe->sprites().get(full)->color().w(); }
+
+    fs::path _dir, _oldDir;
+    std::unique_ptr<Game> game;
+    MainState* ms = nullptr;
+    std::unique_ptr<MainStateProbe> probe;
+};
+
+std::map<std::string, int> namesUnderRoot(zeph::EntityManager& entities)
+{
+    std::map<std::string, int> names;
+    for (EntityRef e = entities.root().firstChild(); e.isValid(); e = e.nextSibling()) ++names[e.name()];
+    return names;
+}
+
+TEST_F(MainStateTest, StartBattlePlacesTheSceneForA1280x720Window)
+{
+    ms->startBattle(20);
+    auto y = [](EntityRef e) { return e.transform().translation().y(); };
+    auto x = [](EntityRef e) { return e.transform().translation().x(); };
+
+    EXPECT_FLOAT_EQ(x(probe->boss()), 240);
+    EXPECT_FLOAT_EQ(y(probe->boss()), 120);
+    EXPECT_FLOAT_EQ(probe->boss().transform().matrix()(0, 0), -1); // mirrored
+    EXPECT_FLOAT_EQ(y(probe->bossBar(0).parent()), 294);
+    EXPECT_FLOAT_EQ(y(probe->bossBar(1).parent()), 316);
+    EXPECT_FLOAT_EQ(y(probe->bossBar(2).parent()), 338);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(x(probe->hero(i)), 610 - 50.0f * i);
+        EXPECT_FLOAT_EQ(y(probe->hero(i)), 120 + 14.0f * i);
+        EXPECT_STREQ(probe->hero(i).name(), ms->battle()->hero(i).name.c_str());
+        EXPECT_FLOAT_EQ(y(probe->heroBar(i).parent()), 14 + 24.0f * i);
+    }
+    int backgrounds = 0;
+    for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling()) {
+        if (std::string(e.name()) != "bg") continue;
+        EXPECT_FLOAT_EQ(y(e), -120);
+        ++backgrounds;
+    }
+    EXPECT_EQ(backgrounds, 1);
+
+    // The target menu lists the ninja first and the fighter last.
+    EXPECT_EQ(probe->target()->entries()[0].label, "Grey Vigil");
+    EXPECT_EQ(probe->target()->entries()[3].label, "Ombel");
+}
+
+TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
+{
+    ms->startBattle(20);
+    ms->showHit(0, 42); // a floating number still rising when the next battle starts
+    ms->startBattle(40);
+
+    auto names = namesUnderRoot(probe->entities());
+    EXPECT_EQ(names["bg"], 1);
+    EXPECT_EQ(names["Boss"], 1);
+    EXPECT_EQ(names["text"], 4);
+    EXPECT_EQ(names[""], 7); // three boss bars and four hero bars
+    for (const Hero& hero : ms->battle()->heroes()) EXPECT_EQ(names[hero.name], 1) << hero.name;
+    int total = 0;
+    for (auto& [name, n] : names) total += n;
+    EXPECT_EQ(total, 1 + 1 + 4 + 4 + 7);
+
+    // Every bar has its two layers.
+    for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling()) {
+        if (*e.name() != '\0') continue;
+        std::map<std::string, int> layers;
+        for (EntityRef c = e.firstChild(); c.isValid(); c = c.nextSibling()) ++layers[c.name()];
+        EXPECT_EQ(layers, (std::map<std::string, int>{{"healthEmpty", 1}, {"healthFull", 1}}));
+    }
+    EXPECT_EQ(ms->battle()->hero(0).level / 20, 2u); // level 40 to 43
+}
+
+struct CommandCase {
+    const char* path;
+    unsigned rootRow;
+    int secondRow;   // -1: the second menu is the target menu
+    int targetRow;   // -1: no target menu
+    const char* expected;
+};
+
+class ConfirmCommandTest : public MainStateTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ConfirmCommandTest, IssuesTheChosenCommand)
+{
+    const CommandCase& c = GetParam();
+    ms->startBattle(20);
+    for (Menu* menu : {probe->root(), probe->element(), probe->curse(), probe->target()}) enableAll(menu);
+    probe->setState(AwaitingCommand);
+
+    Menu* second = c.rootRow == 0 ? probe->target() : c.rootRow == 1 ? probe->element() : probe->curse();
+    probe->stack().push_back(probe->root());
+    select(probe->root(), c.rootRow);
+    ms->openSubmenu(second, probe->root(), c.rootRow);
+    if (c.secondRow >= 0) select(second, unsigned(c.secondRow));
+    if (c.rootRow == 2 && c.targetRow >= 0) ms->openSubmenu(probe->target(), second, unsigned(c.secondRow));
+    if (c.targetRow >= 0) select(probe->target(), unsigned(c.targetRow));
+
+    ms->confirmCommand();
+    ASSERT_FALSE(probe->messages().empty());
+    EXPECT_EQ(unwrapped(probe->messages().front()), c.expected);
+    EXPECT_EQ(ms->state(), TurnsRunning);
+    EXPECT_TRUE(probe->stack().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MenuTree, ConfirmCommandTest,
+    ::testing::Values(
+        CommandCase{"AttackFirstTargetIsTheNinja", 0, -1, 0, "You inflict a unholy punch on Grey Vigil !"},
+        CommandCase{"AttackLastTargetIsTheFighter", 0, -1, 3, "You inflict a unholy punch on Ombel !"},
+        CommandCase{"SwitchToIce", 1, 2, -1, "You become a chilling threat !"},
+        CommandCase{"SwitchToAcid", 1, 4, -1, "You start oozing corrosive fluids !"},
+        CommandCase{"Storm", 2, 0, -1, "You unleash a unholy storm !"},
+        CommandCase{"Strike", 2, 1, 1, "You inflict a unholy curse on Vesna !"},
+        CommandCase{"CripplingStrike", 2, 2, 2, "You inflict a crippling blow on Tarsin !"},
+        CommandCase{"SoulDrain", 2, 3, 0, "You inflict a soul-draining curse on Grey Vigil !"},
+        CommandCase{"VorpalSword", 2, 4, 3, "You inflict a lethal strike on Ombel !"},
+        CommandCase{"MudPit", 2, 5, -1, "You unleash a flood of mud !"},
+        CommandCase{"DispelMagic", 2, 6, 1, "You inflict a magical disjunction on Vesna !"}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.path); });
+
+TEST_F(MainStateTest, ConfirmCommandAssertsTheShapeOfTheMenuStack)
+{
+    ms->startBattle(20);
+    auto failure = [&]() -> std::string {
+        try {
+            ms->confirmCommand();
+        } catch (const zeph::AssertionFailedError& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_NE(failure().find("!_menuStack.empty()"), std::string::npos);
+
+    probe->stack() = {probe->root()}; // Attack without a target
+    EXPECT_NE(failure().find("_menuStack.size() == 2"), std::string::npos);
+
+    enableAll(probe->curse());
+    select(probe->root(), 2);
+    select(probe->curse(), 1); // Strike without a target
+    probe->stack() = {probe->root(), probe->curse()};
+    EXPECT_NE(failure().find("_menuStack.size() == 3"), std::string::npos);
+
+    select(probe->curse(), 0); // Storm takes none
+    probe->stack() = {probe->root(), probe->curse(), probe->target()};
+    EXPECT_NE(failure().find("_menuStack.size() == 2"), std::string::npos);
+    EXPECT_TRUE(probe->messages().empty());
+}
+
+TEST_F(MainStateTest, OpenSubmenuPutsTheMenuBesideTheRowThatOpenedIt)
+{
+    ms->startBattle(20);
+    Menu* root = probe->root();
+    Menu* curse = probe->curse();
+    const unsigned lh = probe->font()->_lineHeight;
+
+    // Placed high enough, the sub-menu's top is level with the parent's row.
+    curse->frame().position = zeph::Vector3(100, 200, 0.1f);
+    ms->openSubmenu(probe->target(), curse, 1);
+    const zeph::Vector3 p = probe->target()->frame().position;
+    EXPECT_FLOAT_EQ(p.x(), 100 + float(curse->width()));
+    EXPECT_FLOAT_EQ(p.y(), 200 + float(curse->height()) - float(lh + probe->target()->height()));
+    EXPECT_FLOAT_EQ(p.z(), 0.2f);
+
+    // Near the bottom it stops at 0.
+    ms->openSubmenu(curse, root, 2);
+    EXPECT_FLOAT_EQ(curse->frame().position.x(), float(root->width()));
+    EXPECT_FLOAT_EQ(curse->frame().position.y(), 0);
+    EXPECT_EQ(probe->stack(), (std::vector<Menu*>{probe->target(), curse}));
+
+    ms->popMenu();
+    EXPECT_EQ(probe->stack(), (std::vector<Menu*>{probe->target()}));
+}
+
+TEST_F(MainStateTest, MessagesQueueAndTheBoxFitsTheFrontOne)
+{
+    ms->startBattle(20);
+    Font* font = probe->font();
+    const float lh = float(font->_lineHeight);
+    const float top = probe->viewBox().max().y();
+
+    ms->addMessage("Short.");
+    EXPECT_FLOAT_EQ(probe->messageFrame()->size.y(), lh + 24);
+    EXPECT_FLOAT_EQ(probe->messageFrame()->position.y(), top - 8 - (lh + 24));
+    EXPECT_FLOAT_EQ(probe->messageTextY(), top - 8 - 12 - 12);
+
+    std::string longText;
+    while (font->textWidth(longText) <= 600) longText += "word ";
+    longText += "end";
+    ms->addMessage(longText);
+    // The box keeps the front message's layout until that one is dismissed.
+    EXPECT_FLOAT_EQ(probe->messageFrame()->size.y(), lh + 24);
+    ASSERT_EQ(probe->messages().size(), 2u);
+    const std::string& wrapped = probe->messages().back();
+    EXPECT_EQ(std::count(wrapped.begin(), wrapped.end(), '\n'), 1);
+    EXPECT_EQ(unwrapped(wrapped), longText);
+    std::istringstream lines(wrapped);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(font->textWidth(line), 600u) << line;
+
+    ms->popMessage();
+    EXPECT_EQ(probe->messages().front(), wrapped);
+    EXPECT_FLOAT_EQ(probe->messageFrame()->size.y(), 2 * lh + 24);
+    EXPECT_FLOAT_EQ(probe->messageFrame()->position.y(), top - 8 - (2 * lh + 24));
+
+    ms->popMessage();
+    EXPECT_TRUE(probe->messages().empty());
+    EXPECT_THROW(ms->popMessage(), zeph::AssertionFailedError);
+}
+
+TEST_F(MainStateTest, TurnStepWaitsForMessagesAndOpensTheRootMenuOnTheBossTurn)
+{
+    ms->startBattle(20);
+    ms->addMessage("Wait for me.");
+    const unsigned clock = ms->battle()->bossClock();
+    ms->turnTick();
+    EXPECT_EQ(ms->battle()->bossClock(), clock);
+    EXPECT_EQ(log().find("game: Turn\n"), std::string::npos);
+    ms->popMessage();
+
+    for (int frame = 0; frame < 200 && ms->state() == TurnsRunning; ++frame) {
+        while (!probe->messages().empty()) ms->popMessage();
+        ms->turnTick();
+    }
+    ASSERT_EQ(ms->state(), AwaitingCommand);
+    EXPECT_EQ(probe->stack(), (std::vector<Menu*>{probe->root()}));
+    EXPECT_NE(log().find("game: Turn\n"), std::string::npos);
+
+    // Nothing moves while the boss decides.
+    const unsigned cursor = ms->battle()->clockCursor();
+    ms->turnTick();
+    EXPECT_EQ(ms->battle()->clockCursor(), cursor);
+    EXPECT_EQ(probe->stack().size(), 1u);
+}
+
+TEST_F(MainStateTest, HudBarsFollowTheHeroesAndTheBossPhases)
+{
+    ms->startBattle(20);
+    Battle* battle = ms->battle();
+    const uint32_t maxHp = probe->maxHeroHp();
+    unsigned toughest = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        if (battle->hero(i).hp == maxHp) toughest = i;
+
+    ms->updateHud();
+    EXPECT_FLOAT_EQ(barFill(probe->heroBar(toughest)), 1);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(barFill(probe->heroBar(i)), float(battle->hero(i).hp) / float(maxHp));
+
+    battle->damage(toughest, maxHp / 2, 0);
+    ms->updateHud();
+    EXPECT_FLOAT_EQ(barFill(probe->heroBar(toughest)), float(maxHp - maxHp / 2) / float(maxHp));
+
+    // Below the next threshold before the boss's turn: the fraction is above 1, shown empty.
+    battle->damage(4, battle->bossHp() - (battle->rules().bossHp[1] - 100), 0);
+    ASSERT_GT(battle->phaseFraction(), 1.0);
+    ms->updateHud();
+    EXPECT_FLOAT_EQ(barFill(probe->bossBar(0)), 0);
+    EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(0)), 1);
+
+    runToBossTurn();
+    ASSERT_EQ(battle->phase(), 1u);
+    ms->updateHud();
+    EXPECT_FLOAT_EQ(barFill(probe->bossBar(1)), float(battle->phaseFraction()));
+    for (EntityRef layer = probe->bossBar(0).parent().firstChild(); layer.isValid(); layer = layer.nextSibling())
+        EXPECT_FLOAT_EQ(probe->sprites().get(layer)->color().w(), 0) << layer.name();
+    EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(1)), 1);
+
+    battle->damage(4, battle->bossHp() - (battle->rules().bossHp[2] - 100), 0);
+    runToBossTurn();
+    ASSERT_EQ(battle->phase(), 2u);
+    ms->updateHud();
+    EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(0)), 0);
+    EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(1)), 0);
+    EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(2)), 1);
+    EXPECT_FLOAT_EQ(barFill(probe->bossBar(2)), float(battle->bossHp()) / float(battle->rules().bossHp[2]));
+}
+
+TEST_F(MainStateTest, MenuEntriesFollowWhatTheBossMayDo)
+{
+    ms->startBattle(20);
+    Battle* battle = ms->battle();
+    auto enabled = [](Menu* menu) {
+        std::string s;
+        for (const MenuEntry& e : menu->entries()) s += e.state == Enabled ? 'E' : e.state == Disabled ? 'D' : 'H';
+        return s;
+    };
+    // Curse rows: storm, strike, cripple, drain, vorpal, mud, dispel.
+    EXPECT_EQ(enabled(probe->root()), "EDE");
+    EXPECT_EQ(enabled(probe->element()), "DDDDD");
+    EXPECT_EQ(enabled(probe->curse()), "DEEEDDD");
+    EXPECT_EQ(enabled(probe->target()), "EEEE");
+
+    battle->damage(0, 100000, 0); // the fighter falls: the last target
+    ms->updateMenuStates();
+    EXPECT_EQ(enabled(probe->target()), "EEED");
+
+    battle->damage(4, battle->bossHp() - (battle->rules().bossHp[1] - 100), 0);
+    runToBossTurn();
+    ms->updateMenuStates();
+    EXPECT_EQ(enabled(probe->root()), "EEE");
+    EXPECT_EQ(enabled(probe->element()), "DEEEE"); // not the element the boss already has
+    EXPECT_EQ(enabled(probe->curse()), "EEEEDED");
+
+    battle->damage(4, battle->bossHp() - (battle->rules().bossHp[2] - 100), 0);
+    runToBossTurn();
+    ms->updateMenuStates();
+    EXPECT_EQ(enabled(probe->curse()), "EEEEEEE");
+}
+
+TEST_F(MainStateTest, ViewportKeepsTheViewWidthAndFollowsTheAspectRatio)
+{
+    struct Case {
+        int w, h;
+        float viewHeight;
+    };
+    for (const Case& c : {Case{1280, 720, 360}, Case{1024, 768, 480}, Case{1000, 333, 213}}) {
+        probe->setViewport(c.w, c.h);
+        const zeph::Box3 box = probe->viewBox();
+        EXPECT_EQ(box.min(), zeph::Vector3(0, 0, -1)) << c.w << "x" << c.h;
+        EXPECT_EQ(box.max(), zeph::Vector3(640, c.viewHeight, 1)) << c.w << "x" << c.h;
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.w);
+        EXPECT_EQ(viewport[3], c.h);
+    }
+    // A window without width keeps the previous view.
+    probe->setViewport(0, 500);
+    EXPECT_EQ(probe->viewBox().max(), zeph::Vector3(640, 213, 1));
+}
+
+TEST_F(MainStateTest, WindowEventsReachTheViewport)
+{
+    SDL_SetWindowSize(game->window()->sdlWindow(), 1024, 768);
+    game->window()->onWindowEvent.emit();
+    EXPECT_EQ(probe->viewBox().max().y(), float(game->window()->height() * 640 / game->window()->width()));
+    EXPECT_EQ(game->window()->width(), 1024);
+}
+
+} // namespace
