@@ -250,6 +250,8 @@ protected:
         setenv("DISPLAY", _x.name().c_str(), 1);
         _dpy = XOpenDisplay(_x.name().c_str());
         ASSERT_NE(_dpy, nullptr);
+        // The window may go away under a request (the game closing); that is no test failure.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
         char tmpl[] = "/tmp/vorn-e2e.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -486,7 +488,6 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
     _game = std::make_unique<GameProcess>(_dir, _data, _x.name());
     ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s))
         << "no game window\n" << _game->log();
-    XMapRaised(_dpy, _win);
     ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
         << "splash not shown\n" << _game->log();
 
