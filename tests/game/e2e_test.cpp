@@ -143,6 +143,8 @@ public:
         _pid = fork();
         if (_pid == 0) {
             close(fds[0]);
+            // Xvfb tries display numbers until one is free and says so on its error output.
+            if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), 2);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
                    "+extension", "GLX", static_cast<char*>(nullptr));
