@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "executable_dir.h"
+#include "main_state.h"
 #include "screen_state.h"
 #include "sound_player.h"
 #include "zeph/render_gl2/render_module.h"
@@ -45,6 +46,7 @@ Game::Game(int argc, char** argv)
 Game::~Game()
 {
     _log.info("Stopping game...");
+    _mainState.reset();
     _splashState.reset();
     _soundPlayer.reset();
     _renderModule.reset();
@@ -95,6 +97,9 @@ bool Game::initialize()
 
     _splashState = std::make_unique<ScreenState>(this);
     _splashState->initialize();
+
+    _mainState = std::make_unique<MainState>(this);
+    _mainState->initialize();
     return true;
 }
 
@@ -124,6 +129,10 @@ void Game::shutdown()
     _currentState = nullptr;
     _nextState = nullptr;
 
+    if (_mainState) {
+        _mainState->shutdown();
+        _mainState.reset();
+    }
     if (_splashState) {
         _splashState->shutdown();
         _splashState.reset();

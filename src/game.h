@@ -15,6 +15,7 @@ class Renderer;
 class SysModule;
 class Window;
 } // namespace zeph
+class MainState;
 class ScreenState;
 class SoundPlayer;
 
@@ -42,8 +43,8 @@ public:
 
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
-    // The battle screen; null until it exists.
-    GameState* mainState() { return nullptr; }
+    // The battle screen.
+    MainState* mainState() { return _mainState.get(); }
 
 private:
     bool _startupFailed(const std::string& what);
@@ -61,6 +62,7 @@ private:
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;
     std::unique_ptr<ScreenState> _splashState;
+    std::unique_ptr<MainState> _mainState;
     bool _audioOpen = false;
     std::string _startupError;
 };

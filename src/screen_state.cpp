@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "game.h"
+#include "main_state.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/render_gl2/texture.h"
 #include "zeph/sys_sdl2/sys_module.h"

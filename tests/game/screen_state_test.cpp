@@ -95,8 +95,8 @@ TEST_F(ScreenFixture, SpacePressedOnTheKeyboardEndsTheScreenWithThePictureOnScre
     EXPECT_EQ(count("render_gl2: Texture \"splash.png\" not preloaded."), 1);
     bool pressed = false;
     std::thread player([&] { pressed = vorn_test::keyDownInWindow("vorn", "space"); });
-    game->setNextState(game->splashState());
-    game->run(); // returns only once Space is seen: nothing else ends it here
+    // The screen's own loop: Space queues the battle screen, which Game::run would then play.
+    game->splashState()->run(); // returns only once Space is seen: nothing else ends it here
     player.join();
     ASSERT_TRUE(pressed);
     // The splash is stretched over the whole 1280 x 720 window, top row of the picture at the top.

@@ -103,16 +103,27 @@ TEST(VornProcess, ATerminationSignalWhileTheSplashIsShownEndsTheGameCleanly)
     EXPECT_TRUE(readLines(tmp.path() / "stderr.txt").empty());
 }
 
-TEST(VornProcess, SpaceOnTheSplashEndsTheGameWhenNothingFollowsIt)
+TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
 {
+    // Without any asset the battle screen still runs: nothing to see, but nothing breaks.
     TempDir tmp;
     VornProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
-    const int status = vorn.wait();
+    bool started = false;
+    for (int i = 0; i < 3000 && !started; ++i) {
+        const auto lines = readLines(tmp.path() / "log.txt");
+        started = std::find(lines.begin(), lines.end(), "game: Starting main state...") != lines.end();
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     vorn_test::keyUp("space");
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(started);
+    vorn.signal(SIGTERM); // SDL turns it into a quit request
+    EXPECT_EQ(vorn.wait(), 0);
     auto lines = readLines(tmp.path() / "log.txt");
+    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "game: Our heroes strike.", "game: Initialize main state.",
+                                "game: The mighty has fallen...", "game: Stopping main state...",
+                                "game: Stopping game..."}));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "game: Stopping game...");
 }
