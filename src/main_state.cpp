@@ -96,7 +96,7 @@ void MainState::initialize()
     _fontJson = _game->sys()->loader().loadJson("8-bit_operator+_regular_23.json");
     const Json::Value& file = _fontJson.isObject() ? _fontJson["file"] : Json::Value::nullSingleton();
     _fontTexture = renderer->loadTexture(file.isString() ? file.asString() : std::string(), fontTextureFlags);
-    _font = std::make_unique<Font>(_fontJson, _fontTexture);
+    _font = std::make_unique<Font>(_fontJson, _fontTexture, _game->log());
     _font->_firstLineOffset = 12;
 
     // Sprites.

@@ -67,7 +67,7 @@ public:
     void addMessage(const std::string& text) override;
     void showHit(unsigned target, unsigned amount) override;
     void showDeath(unsigned target) override;
-    void showRevive(unsigned hero) override;
+    void showRevive(unsigned target) override;
     void playSound(BattleSound sound) override;
     void bossTransformed(unsigned phase) override;
     void showCredits() override;

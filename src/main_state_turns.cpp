@@ -132,11 +132,11 @@ void MainState::showDeath(unsigned target)
         anim->play(new SwapSpriteAnim(100000000ull, &_tombSprite, 9));
 }
 
-void MainState::showRevive(unsigned hero)
+void MainState::showRevive(unsigned target)
 {
-    ZEPH_ASSERT(hero < 4);
-    if (AnimationComponent* anim = _anims.get(_heroEntities[hero]))
-        anim->play(new SwapSpriteAnim(100000000ull, &_heroSprites[hero], 9));
+    ZEPH_ASSERT(target < 4);
+    if (AnimationComponent* anim = _anims.get(_heroEntities[target]))
+        anim->play(new SwapSpriteAnim(100000000ull, &_heroSprites[target], 9));
 }
 
 void MainState::playSound(BattleSound sound)
