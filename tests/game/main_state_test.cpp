@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/gl_context.h"
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -443,6 +444,39 @@ TEST_F(MainStateTest, WindowEventsReachTheViewport)
     game->window()->onWindowEvent.emit();
     EXPECT_EQ(probe->viewBox().max().y(), float(game->window()->height() * 640 / game->window()->width()));
     EXPECT_EQ(game->window()->width(), 1024);
+}
+
+TEST_F(MainStateTest, FrameShowsTheMenusOrInsteadTheMessageBox)
+{
+    ms->startBattle(20);
+    Menu* root = probe->root();
+    const int scale = game->window()->width() / 640; // 2 for the 1280 x 720 window
+    const float top = probe->viewBox().max().y();
+    // Window pixels (bottom-left origin) of the root menu and of where a one-line message box hangs.
+    auto menuArea = [&] { return vorn_test::readPixels(0, 0, int(root->width()) * scale, int(root->height()) * scale); };
+    const int boxHeight = int(probe->font()->_lineHeight) + 24;
+    auto boxArea = [&] {
+        return vorn_test::readPixels(8 * scale, int(top - 8 - float(boxHeight)) * scale, 624 * scale, boxHeight * scale);
+    };
+
+    // Nothing open: the scene and the bottom panel only. The turn step stays put.
+    probe->setState(BattleOver);
+    ms->updateFrame();
+    const auto plainMenu = menuArea(), plainBox = boxArea();
+
+    // The boss's turn: the root menu is drawn over the panel.
+    probe->setState(AwaitingCommand);
+    probe->stack().push_back(root);
+    ms->updateFrame();
+    EXPECT_NE(menuArea(), plainMenu);
+    EXPECT_EQ(boxArea(), plainBox);
+
+    // A message waiting: its box is drawn and the menus are not.
+    ms->addMessage("You are somewhat irritated.");
+    ms->updateFrame();
+    EXPECT_EQ(menuArea(), plainMenu);
+    EXPECT_NE(boxArea(), plainBox);
+    EXPECT_EQ(probe->stack().size(), 1u);
 }
 
 } // namespace
