@@ -306,7 +306,7 @@ void MainState::startBattle(unsigned level)
                                            Vector2(-1, 1), hero.name.c_str());
         createText(hero.name, Vector3(250, 22 + 24 * fi, -0.01f), Vector4(1, 1, 1, 1));
         _targetMenu->setEntryLabel(3 - i, hero.name);
-        _heroBars[i] = createHealthBar(Vector3(410, 14 + 24 * fi, -0.01f), float(hero.hp) / float(_maxHeroHp));
+        _heroBars[i] = createHealthBar(Vector3(410, 14 + 24 * fi, -0.01f), _heroFraction(hero.hp));
     }
     _targetMenu->layout();
 

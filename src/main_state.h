@@ -90,6 +90,9 @@ private:
 
     // The height of the view, read from the camera when a position is computed.
     float _viewHeight() const;
+    // A hero's HP on the bars' common scale, the toughest hero's starting HP; a party that
+    // starts without any HP gets empty bars rather than a division by zero.
+    float _heroFraction(unsigned hp) const { return _maxHeroHp ? float(hp) / float(_maxHeroHp) : 0.0f; }
     // The viewport and view box for a window of w x h pixels.
     void _setViewport(int w, int h);
 

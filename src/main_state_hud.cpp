@@ -123,7 +123,7 @@ void MainState::updateFrame()
 void MainState::updateHud()
 {
     for (unsigned i = 0; i < 4; ++i) {
-        const float fraction = _maxHeroHp ? float(_battle->heroes()[i].hp) / float(_maxHeroHp) : 0.0f;
+        const float fraction = _heroFraction(_battle->hero(i).hp);
         _sprites.get(_heroBars[i])->setView(Box2(Vector2(0, 0), Vector2(fraction, 1)));
     }
 
