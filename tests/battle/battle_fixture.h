@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "battle.h"
-#include "battle/recording_log.h"
+#include "support/log_capture.h"
 
 // Every call the battle makes on its owner, one line each, in order.
 struct RecordingEvents : BattleEvents {
@@ -79,9 +79,9 @@ int drawsMadeBy(unsigned seed, Fn fn)
 }
 
 struct BattleFixture {
-    RecordingLog log;
+    vorn_test::LogCapture log;
     RecordingEvents events;
-    Rules rules{log.logger};
+    Rules rules{log.logger("game")};
     Knowledge knowledge;
     std::unique_ptr<Battle> battle;
 
@@ -89,7 +89,7 @@ struct BattleFixture {
     Battle& start(unsigned level = 20, unsigned seed = 1)
     {
         std::srand(seed);
-        battle = std::make_unique<Battle>(log.logger, &events, &rules, &knowledge, level);
+        battle = std::make_unique<Battle>(log.logger("game"), &events, &rules, &knowledge, level);
         events.clear();
         return *battle;
     }

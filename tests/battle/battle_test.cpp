@@ -14,7 +14,7 @@ TEST(Battle, SetUpRollsThreeDrawsPerHeroInOrder)
     for (int& d : draws) d = std::rand() & 3;
     Battle& b = f.start(20, 77);
 
-    EXPECT_TRUE(f.log.contains("Knife fight : BEGIN !"));
+    EXPECT_TRUE(f.log.contains("game: Knife fight : BEGIN !"));
     const char* const names[] = {"Ombel", "Tarsin", "Vesna", "Grey Vigil"};
     const unsigned hitDice[] = {30, 15, 10, 20}, mana[] = {5, 30, 25, 15}, init[] = {4, 5, 5, 3};
     for (unsigned i = 0; i < 4; ++i) {
@@ -106,7 +106,7 @@ TEST(Battle, EveryCastSpellRowWithItsMessageManaCooldownAndSound)
          [](BattleFixture& f) { EXPECT_EQ(f.battle->hero(3).shield[4], 122u); }},
         {1, 23, 4, "Tarsin casts an unknown but possibly reality-threatening spell on you.", nullptr, none,
          [](BattleFixture& f) {
-             EXPECT_TRUE(f.log.contains("I cannot obey this command because I'm not a wombat."));
+             EXPECT_TRUE(f.log.contains("game: I cannot obey this command because I'm not a wombat."));
              EXPECT_EQ(f.battle->hero(1).mana, 1000u);
          }},
     };
@@ -184,7 +184,7 @@ TEST(Battle, ElementFactorsOnDamage)
     A::bossElement(*f.battle) = 1;
     f.battle->castSpell(2, 9, 4);  // fire ball on a fiery boss
     EXPECT_EQ(f.battle->bossHp(), 5000u);
-    EXPECT_TRUE(f.log.contains("It's not very effective..."));
+    EXPECT_TRUE(f.log.contains("game: It's not very effective..."));
     EXPECT_TRUE(f.events.has("hit 4 0"));  // power 0 with the defaults: nominal amount shown
     EXPECT_EQ(f.events.events.back(), "sound spell");
 

@@ -80,7 +80,7 @@ TEST(Boss, CommandMessagesAndEffects)
     f.battle->bossCommand(9, 2);
     EXPECT_EQ(f.battle->hero(2).shield, (std::array<unsigned, 5>{}));
     f.battle->bossCommand(13, NoTarget);
-    EXPECT_TRUE(f.log.contains("I'm sorry, Dave. I'm afraid I can't do that."));
+    EXPECT_TRUE(f.log.contains("game: I'm sorry, Dave. I'm afraid I can't do that."));
 }
 
 TEST(Boss, VorpalWithUtilityZeroNeverKillsAndWithHundredAlwaysKills)
@@ -93,7 +93,7 @@ TEST(Boss, VorpalWithUtilityZeroNeverKillsAndWithHundredAlwaysKills)
             f.start(20, seed);
             f.battle->bossCommand(5, 0);
             EXPECT_EQ(f.battle->hero(0).hp == 0, utility == 100) << utility << " " << seed;
-            EXPECT_TRUE(f.log.contains("!rtd"));
+            EXPECT_TRUE(f.log.contains("game: !rtd"));
         }
     }
 }
@@ -196,7 +196,7 @@ TEST(Clock, PassArithmeticWithTheDefaults)
                                   std::to_string(f.battle->hero(1).hp) + "/" + std::to_string(f.battle->hero(2).hp) +
                                   "/" + std::to_string(f.battle->hero(3).hp);
     ClockRun run(f, 16);
-    EXPECT_TRUE(f.log.contains(firstLine));
+    EXPECT_TRUE(f.log.contains("game: " + firstLine));
     EXPECT_EQ(run.acted[0], (std::vector<unsigned>{5, 9, 13}));
     EXPECT_EQ(run.acted[1], (std::vector<unsigned>{6, 11, 16}));
     EXPECT_EQ(run.acted[2], (std::vector<unsigned>{6, 11, 16}));

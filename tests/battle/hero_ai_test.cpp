@@ -20,13 +20,13 @@ TEST(HeroAi, AllFlagsClearEveryHeroAttacksAfterTwoOrThreeDraws)
             const int expected = panicRoll > confidence ? 2 : 3;
 
             f.events.clear();
-            f.log.records.clear();
+            f.log.clear();
             EXPECT_EQ(drawsMadeBy(seed * 10 + h, [&] { f.battle->heroTurn(h); }), expected);
             ASSERT_EQ(f.events.messages.size(), 1u);
             EXPECT_EQ(f.events.messages[0], f.battle->hero(h).name + " strikes with his weapon against you.");
-            EXPECT_TRUE(f.log.contains("Chose " + std::to_string(weakling) + " as my weakling."));
-            EXPECT_TRUE(f.log.contains(expected == 2 ? "Player " + std::to_string(h) + " punches the boss in a panic !"
-                                                     : "Player " + std::to_string(h) + " enjoys punching the bad guy."));
+            EXPECT_TRUE(f.log.contains("game: Chose " + std::to_string(weakling) + " as my weakling."));
+            EXPECT_TRUE(f.log.contains(expected == 2 ? "game: Player " + std::to_string(h) + " punches the boss in a panic !"
+                                                     : "game: Player " + std::to_string(h) + " enjoys punching the bad guy."));
         }
     }
 }
@@ -55,11 +55,11 @@ TEST(HeroAi, ConfidenceArithmeticAtThePanicBoundary)
     ASSERT_TRUE(atSeed && aboveSeed);
     std::srand(atSeed);
     f.battle->heroTurn(0);
-    EXPECT_TRUE(f.log.contains("Player 0 enjoys punching the bad guy."));
-    EXPECT_FALSE(f.log.contains("Player 0 punches the boss in a panic !"));
+    EXPECT_TRUE(f.log.contains("game: Player 0 enjoys punching the bad guy."));
+    EXPECT_FALSE(f.log.contains("game: Player 0 punches the boss in a panic !"));
     std::srand(aboveSeed);
     f.battle->heroTurn(0);
-    EXPECT_TRUE(f.log.contains("Player 0 punches the boss in a panic !"));
+    EXPECT_TRUE(f.log.contains("game: Player 0 punches the boss in a panic !"));
 }
 
 TEST(HeroAi, MuteHealerPondersButOnlyAttacks)
@@ -72,8 +72,8 @@ TEST(HeroAi, MuteHealerPondersButOnlyAttacks)
     f.hero(1).mute = true;
     std::srand(5);
     f.battle->heroTurn(1);
-    EXPECT_TRUE(f.log.contains("Player 1 ponders his options."));
-    EXPECT_FALSE(f.log.contains("Player 1 acts smart."));
+    EXPECT_TRUE(f.log.contains("game: Player 1 ponders his options."));
+    EXPECT_FALSE(f.log.contains("game: Player 1 acts smart."));
     EXPECT_EQ(f.events.messages, (std::vector<std::string>{"Tarsin strikes with his weapon against you."}));
 
     f.hero(1).mute = false;  // the same position unmuted: the weakling gets healed
@@ -91,7 +91,7 @@ TEST(HeroAi, CrippledFighterActsSmartButAttacks)
     f.hero(0).crippled = true;
     std::srand(9);
     f.battle->heroTurn(0);
-    EXPECT_TRUE(f.log.contains("Player 0 acts smart."));
+    EXPECT_TRUE(f.log.contains("game: Player 0 acts smart."));
     EXPECT_EQ(f.events.messages, (std::vector<std::string>{"Ombel strikes with his weapon against you."}));
 
     f.hero(0).crippled = false;  // uncrippled it protects the weakling, then smites
@@ -124,7 +124,7 @@ TEST(HeroAi, Flag11PicksTheLivingHeroWithTheLowestScoreWithoutDrawing)
         unsigned chosen = 99;
         EXPECT_EQ(drawsMadeBy(3, [&] { chosen = f.battle->chooseWeakling(); }), 0);
         EXPECT_EQ(chosen, c.expected);
-        EXPECT_TRUE(f.log.contains("Chose " + std::to_string(c.expected) + " as my weakling."));
+        EXPECT_TRUE(f.log.contains("game: Chose " + std::to_string(c.expected) + " as my weakling."));
     }
 }
 

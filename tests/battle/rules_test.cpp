@@ -4,7 +4,7 @@
 #include <functional>
 #include <json/json.h>
 
-#include "battle/recording_log.h"
+#include "support/log_capture.h"
 #include "rules.h"
 
 namespace {
@@ -43,8 +43,8 @@ void expectSame(const Rules& a, const Rules& b, const std::string& what)
 
 TEST(Rules, Defaults)
 {
-    RecordingLog log;
-    Rules r(log.logger);
+    vorn_test::LogCapture log;
+    Rules r(log.logger("game"));
     EXPECT_EQ(r.hitDice, (std::array<unsigned, 4>{30, 15, 10, 20}));
     EXPECT_EQ(r.manaPool, (std::array<unsigned, 4>{5, 30, 25, 15}));
     EXPECT_EQ(r.jobInit, (std::array<unsigned, 4>{4, 5, 5, 3}));
@@ -110,25 +110,25 @@ TEST(Rules, LoadEdgeCases)
          "Boss: 5000/3500/1000, 2"},
     };
     for (const Case& c : cases) {
-        RecordingLog log;
-        Rules expected(log.logger), actual(log.logger);
+        vorn_test::LogCapture log;
+        Rules expected(log.logger("game")), actual(log.logger("game"));
         c.expect(expected);
         actual.load(parse(c.json));
         expectSame(actual, expected, c.json);
         if (c.bossLine) {
-            ASSERT_EQ(log.records.size(), 1u) << c.json;
-            EXPECT_EQ(log.records[0].text, c.bossLine) << c.json;
-            EXPECT_EQ(log.records[0].level, zeph::Error) << c.json;
+            ASSERT_EQ(log.lines().size(), 1u) << c.json;
+            EXPECT_EQ(log.lines()[0], std::string("game: ") + c.bossLine) << c.json;
+            EXPECT_EQ(log.levels()[0], zeph::Error) << c.json;
         } else {
-            EXPECT_TRUE(log.records.empty()) << c.json;
+            EXPECT_TRUE(log.lines().empty()) << c.json;
         }
     }
 }
 
 TEST(Rules, EveryKeyMapsToItsIds)
 {
-    RecordingLog log;
-    Rules r(log.logger);
+    vorn_test::LogCapture log;
+    Rules r(log.logger("game"));
     r.load(parse(R"({
       "spells": {"attack": {"power": 100}, "smite": {"power": 101}, "protect": {"power": 102},
                  "slice": {"power": 103}, "swipe": {"power": 104}, "heal": {"power": 105},
@@ -146,13 +146,13 @@ TEST(Rules, EveryKeyMapsToItsIds)
 
 TEST(Rules, FormulasAndElementFactors)
 {
-    RecordingLog log;
-    Rules r(log.logger);
+    vorn_test::LogCapture log;
+    Rules r(log.logger("game"));
     Hero h;
     h.job = Job::Fighter;
     h.level = 22;
     EXPECT_EQ(r.spellPowerFor(Spell::Attack, h), 32u);
-    EXPECT_TRUE(log.contains("Spell power of 0 for 0 is 32."));
+    EXPECT_TRUE(log.contains("game: Spell power of 0 for 0 is 32."));
     EXPECT_EQ(r.maxHp(h), 660u);
     h.job = Job::Wizard;
     EXPECT_EQ(r.maxHp(h), 220u);
@@ -163,9 +163,9 @@ TEST(Rules, FormulasAndElementFactors)
         bool notEffective;
     } cases[] = {{0, 0, 1.0, false}, {3, 0, 1.5, false}, {2, 2, 0.0, true}, {0, 2, 1.5, false}, {1, 4, 1.5, false}};
     for (const auto& c : cases) {
-        log.records.clear();
+        log.clear();
         EXPECT_EQ(r.elementFactor(c.attack, c.defender), c.factor) << c.attack << " vs " << c.defender;
-        EXPECT_EQ(log.contains("It's not very effective..."), c.notEffective) << c.attack << " vs " << c.defender;
+        EXPECT_EQ(log.contains("game: It's not very effective..."), c.notEffective) << c.attack << " vs " << c.defender;
     }
 }
 
@@ -209,8 +209,8 @@ TEST(Rules, ShippedFileGivesEverySpellAndCurseItsNumbers)
     Json::Value doc;
     Json::Reader reader;
     ASSERT_TRUE(reader.parse(in, doc));
-    RecordingLog log;
-    Rules r(log.logger);
+    vorn_test::LogCapture log;
+    Rules r(log.logger("game"));
     r.load(doc);
     for (unsigned s = 0; s < Spell::Count; ++s) EXPECT_GT(r.spellUtility[s], 0u) << s;
     for (unsigned s : {1u, 3u, 4u, 5u, 6u, 8u, 9u, 13u, 14u, 18u, 19u}) EXPECT_GT(r.spellPower[s] + r.spellPowerUp[s], 0u) << s;

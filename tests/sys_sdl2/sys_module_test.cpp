@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/recording_log.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/sys_module.h"
@@ -12,14 +12,14 @@
 #include "zeph/utils/json_loader.h"
 
 using namespace zeph;
-using vorn_test::RecordingLog;
+using vorn_test::LogCapture;
 
 namespace {
 
 // A started system module logging everything into a recording backend.
 struct SysFixture : ::testing::Test {
-    RecordingLog log;
-    SysModule sys{&log.dispatcher, Trace};
+    LogCapture log;
+    SysModule sys{log.dispatcher(), Trace};
 
     void SetUp() override
     {
@@ -58,9 +58,9 @@ std::string assertionText(const std::function<void()>& f)
 
 TEST(SysModuleLifecycle, StartAndStopLogAndNeedInitialization)
 {
-    RecordingLog log;
+    LogCapture log;
     {
-        SysModule sys(&log.dispatcher, Trace);
+        SysModule sys(log.dispatcher(), Trace);
         EXPECT_NE(assertionText([&] { sys.createWindow("x", 8, 8); }).find("Assertion failed: '_initialized'"),
                   std::string::npos);
         EXPECT_NE(assertionText([&] { sys.destroyAllWindows(); }).find("'_initialized'"), std::string::npos);
@@ -92,13 +92,13 @@ TEST(SysModuleLifecycle, StartAndStopLogAndNeedInitialization)
 
 TEST(SysModuleLifecycle, FailedStartLogsTheCauseAndStaysDown)
 {
-    RecordingLog log;
-    SysModule sys(&log.dispatcher, Trace);
+    LogCapture log;
+    SysModule sys(log.dispatcher(), Trace);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "no_such_driver");
     EXPECT_FALSE(sys.initialize());
     SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
     EXPECT_FALSE(sys.isInitialized());
-    auto errors = log.startingWith("sys_sdl2: SDL initialization failed: ");
+    auto errors = log.linesStartingWith("sys_sdl2: SDL initialization failed: ");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_GT(errors[0].size(), std::string("sys_sdl2: SDL initialization failed: ").size());
     EXPECT_EQ(log.levelOf(errors[0]), Error);
@@ -108,9 +108,9 @@ TEST(SysModuleLoader, OwnsALoaderWithOneWorkerThatLogsAsTheModule)
 {
     vorn_test::TempDir data;
     std::ofstream(data.path() / "probe.json") << "{\"n\": 5}";
-    RecordingLog log;
+    LogCapture log;
     {
-        SysModule sys(&log.dispatcher, Trace);
+        SysModule sys(log.dispatcher(), Trace);
         ASSERT_TRUE(sys.initialize());
         LoaderManager& loader = sys.loader();
         EXPECT_EQ(loader.nThreads(), 1u);
@@ -120,12 +120,12 @@ TEST(SysModuleLoader, OwnsALoaderWithOneWorkerThatLogsAsTheModule)
         auto picture = loader.load<ImageLoader>("missing.png");
         picture->wait();
         EXPECT_FALSE(picture->image().isValid());
-        EXPECT_EQ(log.startingWith("sys_sdl2: Loading probe.json from thread ").size(), 1u);
-        EXPECT_EQ(log.startingWith("sys_sdl2: Unable to load image \"missing.png\": ").size(), 1u);
+        EXPECT_EQ(log.linesStartingWith("sys_sdl2: Loading probe.json from thread ").size(), 1u);
+        EXPECT_EQ(log.linesStartingWith("sys_sdl2: Unable to load image \"missing.png\": ").size(), 1u);
     }
     // Destroying the module stops and joins the worker.
-    EXPECT_EQ(log.startingWith("sys_sdl2: Joined loader thread ").size(), 1u);
-    EXPECT_EQ(log.startingWith("sys_sdl2: Stop loader thread ").size(), 1u);
+    EXPECT_EQ(log.linesStartingWith("sys_sdl2: Joined loader thread ").size(), 1u);
+    EXPECT_EQ(log.linesStartingWith("sys_sdl2: Stop loader thread ").size(), 1u);
 }
 
 TEST_F(SysFixture, QuitRequestReachesTheCallbackOncePerEvent)
@@ -154,7 +154,7 @@ TEST_F(SysFixture, EventsOutsideTheListAreLoggedAsUnknownAndIgnoredOnesSilently)
     EXPECT_EQ(log.levelOf("sys_sdl2: Unknown SDL system event: 32768"), Debug);
     EXPECT_EQ(log.count("sys_sdl2: System event: SDL_KEYDOWN"), 1);
     EXPECT_EQ(log.count("sys_sdl2: System event: SDL_MOUSEMOTION"), 1);
-    EXPECT_EQ(log.startingWith("sys_sdl2: Unknown SDL system event: ").size(), 1u);
+    EXPECT_EQ(log.linesStartingWith("sys_sdl2: Unknown SDL system event: ").size(), 1u);
 }
 
 TEST_F(SysFixture, WaitAndDispatchDeliversTheWaitedEventAndThePendingOnes)

@@ -2,19 +2,19 @@
 
 #include <string>
 
-#include "support/recording_log.h"
+#include "support/log_capture.h"
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
 using namespace zeph;
-using vorn_test::RecordingLog;
+using vorn_test::LogCapture;
 
 namespace {
 
 struct WindowFixture : ::testing::Test {
-    RecordingLog log;
-    SysModule sys{&log.dispatcher, Trace};
+    LogCapture log;
+    SysModule sys{log.dispatcher(), Trace};
     Window* window = nullptr;
     int emitted = 0;
     Connection connection;
@@ -57,7 +57,7 @@ TEST_F(WindowFixture, CreationLogsTheTitleSizeAndGlAttributes)
         "SDL_GL_CONTEXT_MINOR_VERSION = ", "SDL_GL_CONTEXT_FLAGS = ", "SDL_GL_CONTEXT_PROFILE_MASK = ",
         "SDL_GL_SHARE_WITH_CURRENT_CONTEXT = ",
     };
-    auto lines = log.startingWith("sys_sdl2: SDL_GL_");
+    auto lines = log.linesStartingWith("sys_sdl2: SDL_GL_");
     ASSERT_EQ(lines.size(), 21u);
     for (size_t i = 0; i < 21; ++i) {
         EXPECT_EQ(lines[i].rfind(std::string("sys_sdl2: ") + labels[i], 0), 0u) << lines[i];
@@ -148,13 +148,13 @@ TEST_F(WindowFixture, CreatingAValidWindowAgainFails)
 TEST(WindowStandalone, FailureWithoutOpenGlLeavesItInvalid)
 {
     // The dummy video driver has no OpenGL: the window cannot be created.
-    RecordingLog log;
-    SysModule sys(&log.dispatcher, Trace);
+    LogCapture log;
+    SysModule sys(log.dispatcher(), Trace);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     ASSERT_TRUE(sys.initialize());
     SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
     EXPECT_EQ(sys.createWindow("nogl", 10, 10), nullptr);
-    auto errors = log.startingWith("sys_sdl2: Failed to create SDL window.");
+    auto errors = log.linesStartingWith("sys_sdl2: Failed to create SDL window.");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_GT(errors[0].size(), std::string("sys_sdl2: Failed to create SDL window.").size());
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "font.h"
-#include "support/recording_log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ TEST(FontMeasure, WrapTextBreaksBeforeOverflowingWords)
 
 TEST(FontMeasure, MalformedEntriesAreSkippedWithAWarning)
 {
-    vorn_test::RecordingLog records;
-    zeph::Logger log("game", &records.dispatcher, 5);
+    vorn_test::LogCapture records;
+    zeph::Logger log("game", records.dispatcher(), 5);
     Json::Value doc = description();
     doc["chars"].append("x");
     doc["chars"].append(entry({'C', 0, 0, 1, 1}));
