@@ -10,26 +10,16 @@
 #include "zeph/core/assert.h"
 #include "zeph/ec/component_manager.h"
 #include "zeph/ec/entity_manager.h"
+#include "support/assertion_text.h"
 
 using namespace zeph;
 
 namespace {
 
+using vorn_test::failedAssertion;
+
 LogDispatcher dispatcher;
 Logger ecLog("ec", &dispatcher, Trace);
-
-std::string failedAssertion(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AssertionFailedError& e) {
-        const std::string what = e.what();
-        const auto begin = what.find('\'');
-        const auto end = what.rfind('\'');
-        return what.substr(begin + 1, end - begin - 1);
-    }
-    return "";
-}
 
 bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
 

@@ -7,27 +7,16 @@
 
 #include "zeph/core/assert.h"
 #include "zeph/ec/entity_manager.h"
+#include "support/assertion_text.h"
 
 using namespace zeph;
 
 namespace {
 
+using vorn_test::failedAssertion;
+
 LogDispatcher dispatcher;
 Logger ecLog("ec", &dispatcher, Trace);
-
-// Runs `f` and returns the text of the assertion it fails, or "" when it passes.
-std::string failedAssertion(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AssertionFailedError& e) {
-        const std::string what = e.what();
-        const auto begin = what.find('\'');
-        const auto end = what.rfind('\'');
-        return begin == std::string::npos ? what : what.substr(begin + 1, end - begin - 1);
-    }
-    return "";
-}
 
 Transform translation(float x, float y, float z = 0)
 {

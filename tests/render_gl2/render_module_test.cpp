@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
 #include "zeph/core/assert.h"
@@ -15,15 +16,7 @@ using vorn_test::GlTest;
 
 namespace {
 
-std::string assertionText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AssertionFailedError& e) {
-        return e.what();
-    }
-    return "no assertion";
-}
+using vorn_test::assertionText;
 
 std::string glText(GLenum name)
 {

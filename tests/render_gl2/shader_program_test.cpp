@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
@@ -14,6 +15,8 @@ using vorn_test::GlTest;
 
 namespace {
 
+using vorn_test::assertionText;
+
 const char* vertexText = "attribute vec4 a_pos;\n"
                          "attribute vec4 a_col;\n"
                          "attribute vec2 a_uv;\n"
@@ -22,16 +25,6 @@ const char* vertexText = "attribute vec4 a_pos;\n"
 const char* fragmentText = "varying vec4 col;\n"
                            "void main() { gl_FragColor = col; }\n";
 const char* brokenFragmentText = "void main() { gl_FragColor = vec4(1.) }\n";
-
-std::string assertionText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AssertionFailedError& e) {
-        return e.what();
-    }
-    return "no assertion";
-}
 
 ShaderObject compiled(GLenum type, const char* text)
 {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
 #include "zeph/core/assert.h"
@@ -20,6 +21,8 @@ using namespace zeph;
 using vorn_test::GlTest;
 
 namespace {
+
+using vorn_test::assertionText;
 
 GLint param(GLuint id, GLenum name)
 {
@@ -37,16 +40,6 @@ std::vector<uint8_t> texels(GLuint id, GLenum format, int level, size_t bytes)
     glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, out.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return out;
-}
-
-std::string assertionText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AssertionFailedError& e) {
-        return e.what();
-    }
-    return "no assertion";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/assertion_text.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zeph/core/assert.h"
@@ -15,6 +16,8 @@ using namespace zeph;
 using vorn_test::LogCapture;
 
 namespace {
+
+using vorn_test::assertionText;
 
 // A started system module logging everything into a recording backend.
 struct SysFixture : ::testing::Test {
@@ -43,16 +46,6 @@ struct SysFixture : ::testing::Test {
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
 };
-
-std::string assertionText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AssertionFailedError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 } // namespace
 

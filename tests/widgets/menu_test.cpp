@@ -6,6 +6,7 @@
 
 #include "font.h"
 #include "menu.h"
+#include "support/assertion_text.h"
 #include "zeph/core/assert.h"
 #include "zeph/ec/sprite.h"
 #include "zeph/sys_sdl2/input_manager.h"
@@ -204,19 +205,11 @@ TEST_F(MenuTest, LayoutCountsEveryEntry)
 
 TEST_F(MenuTest, AssertsOnBadSpriteAndIndex)
 {
-    auto message = [](auto&& call) {
-        try {
-            call();
-        } catch (const zeph::AssertionFailedError& e) {
-            return std::string(e.what());
-        }
-        return std::string("no assertion");
-    };
-    EXPECT_NE(message([&] { Menu(nullptr, &font, &block, {}, zeph::Vector2(0, 0)); }).find("'bg'"),
+    EXPECT_NE(vorn_test::assertionText([&] { Menu(nullptr, &font, &block, {}, zeph::Vector2(0, 0)); }).find("'bg'"),
               std::string::npos);
     auto menu = makeMenu("EE");
-    EXPECT_NE(message([&] { menu->enableEntry(2); }).find("'i < _entries.size()'"), std::string::npos);
-    EXPECT_NE(message([&] { menu->disableEntry(2); }).find("'i < _entries.size()'"), std::string::npos);
+    EXPECT_NE(vorn_test::assertionText([&] { menu->enableEntry(2); }).find("'i < _entries.size()'"), std::string::npos);
+    EXPECT_NE(vorn_test::assertionText([&] { menu->disableEntry(2); }).find("'i < _entries.size()'"), std::string::npos);
 }
 
 } // namespace
