@@ -3,16 +3,10 @@
 #include <string>
 
 #include "font.h"
+#include "glyph_entry.h"
 #include "widget_gl.h"
 
 namespace {
-
-Json::Value entry(std::initializer_list<int> values)
-{
-    Json::Value e(Json::arrayValue);
-    for (int v : values) e.append(v);
-    return e;
-}
 
 // On a 64 x 32 picture: "A" 8 x 10 at (0, 0), offset (1, 2), advance 10; "B" 6 x 12 at
 // (8, 0), offset (0, 4), advance 8; space advances 5; byte 0xC1 (code -63) advances 7.
@@ -21,11 +15,11 @@ Json::Value description()
     Json::Value doc;
     doc["size"] = 16;
     doc["height"] = 20;
-    doc["chars"].append(entry({'A', 0, 0, 8, 10, 1, 2, 10}));
-    doc["chars"].append(entry({'B', 8, 0, 6, 12, 0, 4, 8}));
-    doc["chars"].append(entry({' ', 0, 0, 0, 0, 0, 0, 5}));
-    doc["chars"].append(entry({-63, 16, 8, 4, 4, 0, 0, 7}));
-    doc["chars"].append(entry({193, 32, 8, 4, 4, 0, 0, 50}));
+    doc["chars"].append(glyphEntry({'A', 0, 0, 8, 10, 1, 2, 10}));
+    doc["chars"].append(glyphEntry({'B', 8, 0, 6, 12, 0, 4, 8}));
+    doc["chars"].append(glyphEntry({' ', 0, 0, 0, 0, 0, 0, 5}));
+    doc["chars"].append(glyphEntry({-63, 16, 8, 4, 4, 0, 0, 7}));
+    doc["chars"].append(glyphEntry({193, 32, 8, 4, 4, 0, 0, 50}));
     return doc;
 }
 

@@ -3,16 +3,10 @@
 #include <string>
 
 #include "font.h"
+#include "glyph_entry.h"
 #include "support/log_capture.h"
 
 namespace {
-
-Json::Value entry(std::initializer_list<int> values)
-{
-    Json::Value e(Json::arrayValue);
-    for (int v : values) e.append(v);
-    return e;
-}
 
 // Line height 20; "A" advances 10, "B" 8, space 5; A is listed twice.
 Json::Value description()
@@ -21,11 +15,11 @@ Json::Value description()
     doc["file"] = "font.png";
     doc["size"] = 16;
     doc["height"] = 20;
-    doc["chars"].append(entry({'A', 0, 0, 8, 10, 1, 2, 10}));
-    doc["chars"].append(entry({'B', 8, 0, 6, 12, 0, 4, 8}));
-    doc["chars"].append(entry({' ', 0, 0, 0, 0, 0, 0, 5}));
-    doc["chars"].append(entry({'A', 16, 16, 4, 4, 0, 0, 99}));
-    doc["chars"].append(entry({-63, 24, 0, 4, 4, 0, 0, 7})); // byte 0xC1
+    doc["chars"].append(glyphEntry({'A', 0, 0, 8, 10, 1, 2, 10}));
+    doc["chars"].append(glyphEntry({'B', 8, 0, 6, 12, 0, 4, 8}));
+    doc["chars"].append(glyphEntry({' ', 0, 0, 0, 0, 0, 0, 5}));
+    doc["chars"].append(glyphEntry({'A', 16, 16, 4, 4, 0, 0, 99}));
+    doc["chars"].append(glyphEntry({-63, 24, 0, 4, 4, 0, 0, 7})); // byte 0xC1
     return doc;
 }
 
@@ -97,11 +91,11 @@ TEST(FontMeasure, MalformedEntriesAreSkippedWithAWarning)
     zeph::Logger log("game", records.dispatcher(), 5);
     Json::Value doc = description();
     doc["chars"].append("x");
-    doc["chars"].append(entry({'C', 0, 0, 1, 1}));
-    Json::Value mixed = entry({'D', 0});
+    doc["chars"].append(glyphEntry({'C', 0, 0, 1, 1}));
+    Json::Value mixed = glyphEntry({'D', 0});
     mixed.append("y");
     doc["chars"].append(mixed);
-    doc["chars"].append(entry({'E', 0, 0, 1, 1, 0, 0, 3, 42})); // extra numbers are ignored
+    doc["chars"].append(glyphEntry({'E', 0, 0, 1, 1, 0, 0, 3, 42})); // extra numbers are ignored
 
     Font font(doc, nullptr, log);
     EXPECT_EQ(records.lines(), (std::vector<std::string>{

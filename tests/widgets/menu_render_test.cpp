@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "font.h"
+#include "glyph_entry.h"
 #include "menu.h"
 #include "widget_gl.h"
 #include "zeph/ec/sprite.h"
 
 namespace {
-
-Json::Value entry(std::initializer_list<int> values)
-{
-    Json::Value e(Json::arrayValue);
-    for (int v : values) e.append(v);
-    return e;
-}
 
 // Glyphs 8 x 10 with no offsets and advance 10, side by side on a 64 x 16 picture:
 // ">" at x 0, "A" at 8, "B" at 16, "C" at 24. Line height 20.
@@ -26,7 +20,7 @@ Json::Value description()
     doc["height"] = 20;
     int x = 0;
     for (int code : {'>', 'A', 'B', 'C'}) {
-        doc["chars"].append(entry({code, x, 0, 8, 10, 0, 0, 10}));
+        doc["chars"].append(glyphEntry({code, x, 0, 8, 10, 0, 0, 10}));
         x += 8;
     }
     return doc;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "font.h"
+#include "glyph_entry.h"
 #include "menu.h"
 #include "support/assertion_text.h"
 #include "zeph/core/assert.h"
@@ -29,11 +30,7 @@ Json::Value measuringFont()
 {
     Json::Value doc;
     doc["height"] = 20;
-    for (int code : {'>', 'A', 'B', 'C'}) {
-        Json::Value entry(Json::arrayValue);
-        for (int v : {code, 0, 0, 8, 10, 0, 0, 10}) entry.append(v);
-        doc["chars"].append(entry);
-    }
+    for (int code : {'>', 'A', 'B', 'C'}) doc["chars"].append(glyphEntry({code, 0, 0, 8, 10, 0, 0, 10}));
     return doc;
 }
 

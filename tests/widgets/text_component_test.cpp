@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "font.h"
+#include "glyph_entry.h"
 #include "text_component.h"
 #include "widget_gl.h"
 #include "zeph/ec/entity_manager.h"
@@ -12,9 +13,7 @@ Json::Value description()
 {
     Json::Value doc;
     doc["height"] = 20;
-    Json::Value a(Json::arrayValue);
-    for (int v : std::initializer_list<int>{'A', 0, 0, 8, 10, 1, 2, 10}) a.append(v);
-    doc["chars"].append(a);
+    doc["chars"].append(glyphEntry({'A', 0, 0, 8, 10, 1, 2, 10}));
     return doc;
 }
 
