@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zeph/core/assert.h"
 #include "zeph/ec/component_manager.h"
 #include "zeph/ec/entity_manager.h"
 #include "support/assertion_text.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "zeph/core/assert.h"
 #include "zeph/ec/entity_manager.h"
 #include "support/assertion_text.h"
 

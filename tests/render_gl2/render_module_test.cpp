@@ -6,7 +6,6 @@
 #include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
-#include "zeph/core/assert.h"
 #include "zeph/render_gl2/render_module.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"

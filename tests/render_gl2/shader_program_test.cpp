@@ -4,7 +4,6 @@
 
 #include "support/assertion_text.h"
 #include "support/gl_context.h"
-#include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/glsl_source.h"
 #include "zeph/render_gl2/program_object.h"

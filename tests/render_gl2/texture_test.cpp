@@ -10,7 +10,6 @@
 #include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
-#include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/texture.h"
 #include "zeph/utils/image.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "support/assertion_text.h"
 #include "support/gl_context.h"
-#include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/sprite_vertex.h"
 #include "zeph/render_gl2/vertex_buffer.h"
@@ -168,12 +168,8 @@ TEST(VertexBufferTest, GrowsIntactAndKeepsItsStorageAcrossFrames)
 TEST(VertexBufferTest, WrongVertexSizeFailsTheAssertion)
 {
     VertexBuffer b(sizeof(Vertex));
-    try {
-        b.addVertex(uint32_t(7));
-        ADD_FAILURE() << "no assertion";
-    } catch (const AssertionFailedError& e) {
-        EXPECT_NE(std::string(e.what()).find("'sizeof(T) == _vertexSize'"), std::string::npos) << e.what();
-    }
+    const std::string text = vorn_test::assertionText([&] { b.addVertex(uint32_t(7)); });
+    EXPECT_NE(text.find("'sizeof(T) == _vertexSize'"), std::string::npos) << text;
     EXPECT_EQ(b.vertexCount(), 0u);
 }
 

@@ -6,7 +6,6 @@
 #include "support/assertion_text.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 #include "zeph/utils/image_loader.h"

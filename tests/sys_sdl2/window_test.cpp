@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "support/assertion_text.h"
 #include "support/log_capture.h"
-#include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -136,12 +136,8 @@ TEST_F(WindowFixture, DestroyForgetsTheWindowAndCutsItsConnections)
 
 TEST_F(WindowFixture, CreatingAValidWindowAgainFails)
 {
-    try {
-        window->create("again", 10, 10);
-        FAIL() << "no assertion";
-    } catch (const AssertionFailedError& e) {
-        EXPECT_NE(std::string(e.what()).find("Assertion failed: '!isValid()'"), std::string::npos);
-    }
+    const std::string text = vorn_test::assertionText([&] { window->create("again", 10, 10); });
+    EXPECT_NE(text.find("Assertion failed: '!isValid()'"), std::string::npos) << text;
     EXPECT_STREQ(window->title(), "test window");
 }
 

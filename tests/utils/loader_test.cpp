@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/assertion_text.h"
 #include "support/log_capture.h"
-#include "zeph/core/assert.h"
 #include "zeph/utils/image_loader.h"
 #include "zeph/utils/json_loader.h"
 #include "zeph/utils/loader.h"
@@ -199,12 +199,8 @@ TEST_F(LoaderTest, LoadingALoadedLoaderAgainFailsItsAssertion)
     LoaderManager manager(1, log);
     auto loader = manager.load<ProbeLoader>("once.dat");
     loader->wait();
-    try {
-        loader->loadSync(log);
-        ADD_FAILURE() << "a second load went through";
-    } catch (const AssertionFailedError& e) {
-        EXPECT_NE(std::string(e.what()).find(": Assertion failed: '!_isLoaded'.\n"), std::string::npos) << e.what();
-    }
+    const std::string text = vorn_test::assertionText([&] { loader->loadSync(log); });
+    EXPECT_NE(text.find(": Assertion failed: '!_isLoaded'.\n"), std::string::npos) << text;
     EXPECT_EQ(probe.loadedPaths(), std::vector<std::string>{"once.dat"});
 }
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frame.h"
+#include "support/assertion_text.h"
 #include "widget_gl.h"
-#include "zeph/core/assert.h"
 #include "zeph/ec/sprite.h"
 
 namespace {
@@ -118,12 +118,8 @@ TEST_F(FrameTest, SmallAndEmptyFrames)
     Frame frame(&bare, zeph::Vector2(48, 48));
     frame.render(renderer);
 
-    try {
-        Frame broken(nullptr, zeph::Vector2(1, 1));
-        FAIL() << "no assertion";
-    } catch (const zeph::AssertionFailedError& e) {
-        EXPECT_NE(std::string(e.what()).find("Assertion failed: 'bg'"), std::string::npos);
-    }
+    const std::string text = vorn_test::assertionText([&] { Frame broken(nullptr, zeph::Vector2(1, 1)); });
+    EXPECT_NE(text.find("Assertion failed: 'bg'"), std::string::npos) << text;
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "glyph_entry.h"
 #include "menu.h"
 #include "support/assertion_text.h"
-#include "zeph/core/assert.h"
 #include "zeph/ec/sprite.h"
 #include "zeph/sys_sdl2/input_manager.h"
 #include "zeph/sys_sdl2/sys_module.h"
