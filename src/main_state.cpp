@@ -112,6 +112,10 @@ void MainState::initialize()
     _heroSprites[2] = loadSprite("MN.png", 1, 1);
     _heroSprites[3] = loadSprite("Ninja.png", 1, 1);
     _tombSprite = loadSprite("tomb.png", 1, 1);
+    _statusSprite = loadSprite("status.png", 3, 1);
+    _minionSprites[MinionKind::Sprites] = loadSprite("minion_sprites.png", 1, 1);
+    _minionSprites[MinionKind::Mageling] = loadSprite("minion_mageling.png", 1, 1);
+    _minionSprites[MinionKind::Tomberry] = loadSprite("minion_tomberry.png", 1, 1);
 
     // Music and sounds.
     SoundPlayer* sound = _game->soundPlayer();
@@ -160,6 +164,7 @@ void MainState::initialize()
     _elementMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, pop, Vector2(0, 0));
     _curseMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, pop, Vector2(0, 0));
     _targetMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, pop, Vector2(0, 0));
+    _summonMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, pop, Vector2(0, 0));
     auto opener = [this](Menu* sub, Menu* parent, unsigned row) {
         return [this, sub, parent, row] { openSubmenu(sub, parent, row); };
     };
@@ -170,6 +175,7 @@ void MainState::initialize()
     root->addEntry("Attack", Enabled, opener(target, root, 0));
     root->addEntry("Switch", Enabled, opener(_elementMenu.get(), root, 1));
     root->addEntry("Curse", Enabled, opener(curse, root, 2));
+    root->addEntry("Summon", Enabled, opener(_summonMenu.get(), root, 3));
     root->layout();
     root->setPosition(Vector3(0, 0, 0));
     const float w = float(root->width());
@@ -192,6 +198,10 @@ void MainState::initialize()
     for (int i = 0; i < 4; ++i) target->addEntry("", Enabled, confirm);
     target->layout();
     target->setPosition(Vector3(w, 16, 0.2f));
+
+    for (const char* label : {"Sprites", "Tomberry", "Mageling"}) _summonMenu->addEntry(label, Enabled, confirm);
+    _summonMenu->layout();
+    _summonMenu->setPosition(Vector3(w, 16, 0.1f));
 
     // Rules.
     _rules.load(_game->sys()->loader().loadJson("rules.json"));
@@ -273,6 +283,7 @@ void MainState::startBattle(unsigned level)
     EntityRef root = _entities.root();
     for (EntityRef child = root.firstChild(); child.isValid(); child = root.firstChild())
         _entities.destroyEntity(child);
+    _minionViews.clear();
 
     std::unique_ptr<Battle> previous = std::move(_battle);
     _battle = std::make_unique<Battle>(_game->log(), this, &_rules, &_knowledge, level);
@@ -307,6 +318,14 @@ void MainState::startBattle(unsigned level)
         createText(hero.name, Vector3(250, 22 + 24 * fi, -0.01f), Vector4(1, 1, 1, 1));
         _targetMenu->setEntryLabel(3 - i, hero.name);
         _heroBars[i] = createHealthBar(Vector3(410, 14 + 24 * fi, -0.01f), _heroFraction(hero.hp));
+        // Between the name and the bar, one icon per status, clear until the battle sets it.
+        for (unsigned k = 0; k < Status::Count; ++k) {
+            EntityRef icon = createSprite(&_statusSprite, Vector3(360 + 16 * float(k), 18 + 24 * fi, -0.01f), "status");
+            zeph::SpriteComponent* sprite = _sprites.get(icon);
+            sprite->setTileIndex(k);
+            sprite->setColor(Vector4(1, 1, 1, 0));
+            _statusEntities[i][k] = icon;
+        }
     }
     _targetMenu->layout();
 

@@ -71,6 +71,14 @@ public:
     void playSound(BattleSound sound) override;
     void bossTransformed(unsigned phase) override;
     void showCredits() override;
+    // Minions stand beside the boss in summoning order with their HP under them; each hero's
+    // row of the panel shows the statuses it suffers.
+    void minionAdded(unsigned index, const Minion& minion) override;
+    void minionHit(unsigned index, unsigned amount) override;
+    void minionChanged(unsigned index, const Minion& minion) override;
+    void minionRemoved(unsigned index) override;
+    void statusSet(unsigned hero, unsigned status) override;
+    void statusCleared(unsigned hero, unsigned status) override;
 
     zeph::Sprite loadSprite(const std::string& file, unsigned hTiles, unsigned vTiles);
     zeph::EntityRef createCharacter(zeph::Sprite* sprite, const zeph::Vector3& position,
@@ -95,6 +103,19 @@ private:
     float _heroFraction(unsigned hp) const { return _maxHeroHp ? float(hp) / float(_maxHeroHp) : 0.0f; }
     // The viewport and view box for a window of w x h pixels.
     void _setViewport(int w, int h);
+
+    struct MinionView {
+        zeph::EntityRef body;
+        zeph::EntityRef hp;
+    };
+    // Centres a minion's HP number under its picture.
+    void _placeMinionNumber(MinionView& view);
+    // The summoning curse of each row of the summon menu: sprites, tomberry, mageling.
+    static constexpr std::array<unsigned, 3> _summonOfRow{Curse::Sprites, Curse::Tomberry, Curse::Mageling};
+    // Where the minion at a place of the list stands (its right edge: the picture is mirrored).
+    zeph::Vector3 _minionPlace(unsigned place) const;
+    // Puts every minion shown at its place in the list, each with its HP number under it.
+    void _placeMinions();
 
     Game* _game;
     zeph::EntityManager _entities;
@@ -134,6 +155,8 @@ private:
     std::array<zeph::Sprite, 3> _bossSprites;
     std::array<zeph::Sprite, 4> _heroSprites;
     zeph::Sprite _tombSprite;
+    zeph::Sprite _statusSprite;                  // 3 x 1 tiles: slowed, crippled, mute
+    std::array<zeph::Sprite, 3> _minionSprites;  // by minion kind
     std::unique_ptr<MoveAnim> _floatAnim;
     std::unique_ptr<Sequence> _phase2Anim;
     std::unique_ptr<Sequence> _phase3Anim;
@@ -142,6 +165,8 @@ private:
     std::array<zeph::EntityRef, 3> _bossBars;
     std::array<zeph::EntityRef, 4> _heroEntities;
     std::array<zeph::EntityRef, 4> _heroBars;
+    std::array<std::array<zeph::EntityRef, 3>, 4> _statusEntities;  // per hero, per status
+    std::vector<MinionView> _minionViews;  // in the battle's order
     std::unique_ptr<Frame> _hudFrame;
     std::deque<std::string> _messages;
     std::unique_ptr<Frame> _messageFrame;
@@ -153,4 +178,5 @@ private:
     std::unique_ptr<Menu> _elementMenu;
     std::unique_ptr<Menu> _curseMenu;
     std::unique_ptr<Menu> _targetMenu;
+    std::unique_ptr<Menu> _summonMenu;
 };

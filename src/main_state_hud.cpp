@@ -138,6 +138,9 @@ void MainState::updateHud()
         for (EntityRef layer = bar.firstChild(); layer.isValid(); layer = layer.nextSibling())
             if (zeph::SpriteComponent* sprite = _sprites.get(layer)) sprite->setColor(Vector4(1, 1, 1, 0));
     }
+
+    // Minions behind a fallen one step up into its place.
+    _placeMinions();
 }
 
 void MainState::updateMenuStates()
@@ -147,6 +150,14 @@ void MainState::updateMenuStates()
     for (unsigned e = 0; e < 5; ++e) _elementMenu->setEntryEnabled(e, _battle->canCurse(1, e));
     static const unsigned curseOfRow[7] = {4, 3, 6, 7, 5, 8, 9};
     for (unsigned row = 0; row < 7; ++row) _curseMenu->setEntryEnabled(row, _battle->curseUnlocked(curseOfRow[row]));
+    // Like Switch, Summon follows the unlock test: with five minions it still opens, on entries
+    // that are all disabled.
+    bool anySummon = false;
+    for (unsigned row = 0; row < _summonOfRow.size(); ++row) {
+        _summonMenu->setEntryEnabled(row, _battle->canCurse(_summonOfRow[row], NoTarget));
+        anySummon = anySummon || _battle->curseUnlocked(_summonOfRow[row]);
+    }
+    _rootMenu->setEntryEnabled(3, anySummon);
 }
 
 void MainState::layoutMessage()

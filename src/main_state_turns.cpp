@@ -96,6 +96,12 @@ void MainState::confirmCommand()
         }
         break;
     }
+    case 3: { // Summon: the minion takes no target
+        ZEPH_ASSERT(_menuStack.size() == 2);
+        const unsigned row = _menuStack[1]->selected();
+        if (row < _summonOfRow.size()) _battle->bossCommand(_summonOfRow[row], none);
+        break;
+    }
     default:
         break;
     }

@@ -34,6 +34,7 @@ struct MainStateProbe {
     Menu* element() { return m._elementMenu.get(); }
     Menu* curse() { return m._curseMenu.get(); }
     Menu* target() { return m._targetMenu.get(); }
+    Menu* summon() { return m._summonMenu.get(); }
     Font* font() { return m._font.get(); }
     Frame* messageFrame() { return m._messageFrame.get(); }
     float messageTextY() { return m._messageTextY; }
@@ -45,8 +46,21 @@ struct MainStateProbe {
     EntityRef bossBar(unsigned k) { return m._bossBars[k]; }
     EntityRef boss() { return m._bossEntity; }
     EntityRef hero(unsigned i) { return m._heroEntities[i]; }
+    EntityRef status(unsigned hero, unsigned k) { return m._statusEntities[hero][k]; }
+    TextComponentManager& texts() { return m._texts; }
+    AnimationComponentManager& anims() { return m._anims; }
+    zeph::Sprite* minionSprite(unsigned kind) { return &m._minionSprites[kind]; }
+    zeph::Sprite* statusSprite() { return &m._statusSprite; }
     uint32_t maxHeroHp() { return m._maxHeroHp; }
     void setState(BattleState s) { m._state = s; }
+    Rules& rules() { return m._rules; }
+    // The minions shown, in their places: each one's picture and its HP number.
+    std::vector<std::pair<EntityRef, EntityRef>> minions()
+    {
+        std::vector<std::pair<EntityRef, EntityRef>> out;
+        for (const auto& view : m._minionViews) out.emplace_back(view.body, view.hp);
+        return out;
+    }
 };
 
 namespace {
@@ -89,6 +103,13 @@ protected:
     static void enableAll(Menu* menu)
     {
         for (unsigned i = 0; i < menu->entries().size(); ++i) menu->setEntryEnabled(i, true);
+    }
+    // Each entry's state, E (enabled), D (disabled) or H (hidden), in order.
+    static std::string enabled(Menu* menu)
+    {
+        std::string s;
+        for (const MenuEntry& e : menu->entries()) s += e.state == Enabled ? 'E' : e.state == Disabled ? 'D' : 'H';
+        return s;
     }
     static void select(Menu* menu, unsigned row)
     {
@@ -159,6 +180,8 @@ TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
 {
     ms->startBattle(20);
     ms->showHit(0, 42); // a floating number still rising when the next battle starts
+    ms->battle()->bossCommand(11, NoTarget); // and a minion
+    ms->battle()->inflictStatus(1, Status::Mute);
     ms->startBattle(40);
 
     auto names = namesUnderRoot(probe->entities());
@@ -166,10 +189,14 @@ TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
     EXPECT_EQ(names["Boss"], 1);
     EXPECT_EQ(names["text"], 4);
     EXPECT_EQ(names[""], 7); // three boss bars and four hero bars
+    EXPECT_EQ(names["status"], 12); // three per hero, all clear again
+    EXPECT_EQ(names["minion"], 0);
     for (const Hero& hero : ms->battle()->heroes()) EXPECT_EQ(names[hero.name], 1) << hero.name;
     int total = 0;
     for (auto& [name, n] : names) total += n;
-    EXPECT_EQ(total, 1 + 1 + 4 + 4 + 7);
+    EXPECT_EQ(total, 1 + 1 + 4 + 4 + 7 + 12);
+    for (unsigned i = 0; i < 4; ++i)
+        for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(probe->sprites().get(probe->status(i, k))->color().w(), 0);
 
     // Every bar has its two layers.
     for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling()) {
@@ -179,6 +206,10 @@ TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
         EXPECT_EQ(layers, (std::map<std::string, int>{{"healthEmpty", 1}, {"healthFull", 1}}));
     }
     EXPECT_EQ(ms->battle()->hero(0).level / 20, 2u); // level 40 to 43
+
+    // The new battle's first minion takes the first place again.
+    ms->battle()->bossCommand(10, NoTarget);
+    EXPECT_EQ(namesUnderRoot(probe->entities())["minion"], 1);
 }
 
 struct CommandCase {
@@ -187,6 +218,7 @@ struct CommandCase {
     int secondRow;   // -1: the second menu is the target menu
     int targetRow;   // -1: no target menu
     const char* expected;
+    int minionKind = -1; // the minion the command summons
 };
 
 class ConfirmCommandTest : public MainStateTest, public ::testing::WithParamInterface<CommandCase> {};
@@ -195,10 +227,14 @@ TEST_P(ConfirmCommandTest, IssuesTheChosenCommand)
 {
     const CommandCase& c = GetParam();
     ms->startBattle(20);
-    for (Menu* menu : {probe->root(), probe->element(), probe->curse(), probe->target()}) enableAll(menu);
+    for (Menu* menu : {probe->root(), probe->element(), probe->curse(), probe->target(), probe->summon()})
+        enableAll(menu);
     probe->setState(AwaitingCommand);
 
-    Menu* second = c.rootRow == 0 ? probe->target() : c.rootRow == 1 ? probe->element() : probe->curse();
+    Menu* second = c.rootRow == 0   ? probe->target()
+                   : c.rootRow == 1 ? probe->element()
+                   : c.rootRow == 2 ? probe->curse()
+                                    : probe->summon();
     probe->stack().push_back(probe->root());
     select(probe->root(), c.rootRow);
     ms->openSubmenu(second, probe->root(), c.rootRow);
@@ -211,6 +247,10 @@ TEST_P(ConfirmCommandTest, IssuesTheChosenCommand)
     EXPECT_EQ(unwrapped(probe->messages().front()), c.expected);
     EXPECT_EQ(ms->state(), TurnsRunning);
     EXPECT_TRUE(probe->stack().empty());
+    EXPECT_EQ(ms->battle()->minions().size(), c.minionKind >= 0 ? 1u : 0u);
+    if (c.minionKind >= 0 && !ms->battle()->minions().empty()) {
+        EXPECT_EQ(ms->battle()->minions()[0].kind, unsigned(c.minionKind));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,7 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SoulDrain", 2, 3, 0, "You inflict a soul-draining curse on Grey Vigil !"},
         CommandCase{"VorpalSword", 2, 4, 3, "You inflict a lethal strike on Ombel !"},
         CommandCase{"MudPit", 2, 5, -1, "You unleash a flood of mud !"},
-        CommandCase{"DispelMagic", 2, 6, 1, "You inflict a magical disjunction on Vesna !"}),
+        CommandCase{"DispelMagic", 2, 6, 1, "You inflict a magical disjunction on Vesna !"},
+        CommandCase{"SummonSprites", 3, 0, -1, "You unleash a swarm of healing sprites !", 0},
+        CommandCase{"SummonTomberry", 3, 1, -1, "You unleash a deadly knifeling !", 2},
+        CommandCase{"SummonMageling", 3, 2, -1, "You unleash a mageling minion against your foes !", 1}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.path); });
 
 TEST_F(MainStateTest, ConfirmCommandAssertsTheShapeOfTheMenuStack)
@@ -253,6 +296,10 @@ TEST_F(MainStateTest, ConfirmCommandAssertsTheShapeOfTheMenuStack)
 
     select(probe->curse(), 0); // Storm takes none
     probe->stack() = {probe->root(), probe->curse(), probe->target()};
+    EXPECT_NE(failure().find("_menuStack.size() == 2"), std::string::npos);
+
+    select(probe->root(), 3); // a summon takes none either
+    probe->stack() = {probe->root(), probe->summon(), probe->target()};
     EXPECT_NE(failure().find("_menuStack.size() == 2"), std::string::npos);
     EXPECT_TRUE(probe->messages().empty());
 }
@@ -389,13 +436,10 @@ TEST_F(MainStateTest, MenuEntriesFollowWhatTheBossMayDo)
 {
     ms->startBattle(20);
     Battle* battle = ms->battle();
-    auto enabled = [](Menu* menu) {
-        std::string s;
-        for (const MenuEntry& e : menu->entries()) s += e.state == Enabled ? 'E' : e.state == Disabled ? 'D' : 'H';
-        return s;
-    };
-    // Curse rows: storm, strike, cripple, drain, vorpal, mud, dispel.
-    EXPECT_EQ(enabled(probe->root()), "EDE");
+    // Curse rows: storm, strike, cripple, drain, vorpal, mud, dispel. Summon rows: sprites,
+    // tomberry, mageling; only the mageling answers the first form.
+    EXPECT_EQ(enabled(probe->root()), "EDEE");
+    EXPECT_EQ(enabled(probe->summon()), "DDE");
     EXPECT_EQ(enabled(probe->element()), "DDDDD");
     EXPECT_EQ(enabled(probe->curse()), "DEEEDDD");
     EXPECT_EQ(enabled(probe->target()), "EEEE");
@@ -404,17 +448,189 @@ TEST_F(MainStateTest, MenuEntriesFollowWhatTheBossMayDo)
     ms->updateMenuStates();
     EXPECT_EQ(enabled(probe->target()), "EEED");
 
+    // The mageling cools down: nothing is left to summon in the first form.
+    battle->bossCommand(11, NoTarget);
+    ASSERT_GT(battle->curseCooldown(11), 0u);
+    ms->updateMenuStates();
+    EXPECT_EQ(enabled(probe->summon()), "DDD");
+    EXPECT_EQ(enabled(probe->root()), "EDED");
+
     battle->damage(4, battle->bossHp() - (battle->rules().bossHp[1] - 100), 0);
     runToBossTurn();
     ms->updateMenuStates();
-    EXPECT_EQ(enabled(probe->root()), "EEE");
+    EXPECT_EQ(enabled(probe->root()), "EEEE");
     EXPECT_EQ(enabled(probe->element()), "DEEEE"); // not the element the boss already has
     EXPECT_EQ(enabled(probe->curse()), "EEEEDED");
+    EXPECT_EQ(enabled(probe->summon()), "EED"); // the second form adds sprites and tomberry
 
     battle->damage(4, battle->bossHp() - (battle->rules().bossHp[2] - 100), 0);
     runToBossTurn();
     ms->updateMenuStates();
     EXPECT_EQ(enabled(probe->curse()), "EEEEEEE");
+    EXPECT_EQ(enabled(probe->root()), "EEEE");
+    EXPECT_EQ(enabled(probe->summon()), "EED"); // the mageling still cools down
+}
+
+TEST_F(MainStateTest, FiveMinionsLeaveNothingToSummonButSummonStaysOpen)
+{
+    for (unsigned c : {10u, 11u, 12u}) probe->rules().curseCooldown[c] = 0; // only the count can refuse
+    ms->startBattle(20);
+    Battle* battle = ms->battle();
+    for (int k = 0; k < 5; ++k) battle->bossCommand(11, NoTarget);
+    ms->updateMenuStates();
+    EXPECT_EQ(enabled(probe->summon()), "DDD");
+    EXPECT_EQ(enabled(probe->root()), "EDEE"); // like Switch, Summon follows the unlock test
+
+    battle->damage(7, 100000, 0); // one falls: there is room again
+    ms->updateMenuStates();
+    EXPECT_EQ(enabled(probe->summon()), "DDE");
+}
+
+// What one minion looks like on screen, read from its entities.
+struct ShownMinion {
+    zeph::Sprite* sprite;
+    zeph::Vector3 at;     // the mirrored picture's right edge, on its feet
+    std::string hp;
+    zeph::Vector3 hpAt;   // start of the number's pen line
+};
+
+TEST_F(MainStateTest, MinionsStandInSummoningOrderWithTheirHpAndCloseUpWhenOneFalls)
+{
+    for (unsigned c : {10u, 11u, 12u}) probe->rules().curseCooldown[c] = 0;
+    ms->startBattle(20);
+    Battle* battle = ms->battle();
+    auto shown = [&] {
+        std::vector<ShownMinion> out;
+        for (auto [body, hp] : probe->minions()) {
+            EXPECT_FLOAT_EQ(body.transform().matrix()(0, 0), -1) << "mirrored like the boss";
+            out.push_back({probe->sprites().get(body)->sprite(), body.transform().translation(),
+                           probe->texts().get(hp)->text(), hp.transform().translation()});
+        }
+        return out;
+    };
+    // Kinds 1, 0, 2, 1, 0 with their HP from the rules.
+    for (unsigned curse : {11u, 10u, 12u, 11u, 10u}) battle->bossCommand(curse, NoTarget);
+    std::vector<ShownMinion> row = shown();
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(namesUnderRoot(probe->entities())["minion"], 5);
+    const unsigned kinds[] = {1, 0, 2, 1, 0};
+    const float heroLeft = probe->hero(3).transform().translation().x() - 86; // the nearest hero
+    for (unsigned k = 0; k < 5; ++k) {
+        EXPECT_EQ(row[k].sprite, probe->minionSprite(kinds[k])) << k;
+        EXPECT_EQ(row[k].hp, std::to_string(battle->rules().minionHp[kinds[k]])) << k;
+        EXPECT_GT(row[k].at.z(), probe->boss().transform().translation().z()) << "in front of the boss";
+        EXPECT_GT(row[k].at.x(), probe->boss().transform().translation().x() - 60) << k;
+        EXPECT_LE(row[k].at.x(), heroLeft) << k;
+        // The number is centred under the picture and stays above the bottom panel.
+        const float width = float(probe->font()->textWidth(row[k].hp));
+        EXPECT_NEAR(row[k].hpAt.x() + width / 2, row[k].at.x() - 24, 1) << k;
+        EXPECT_LT(row[k].hpAt.y(), row[k].at.y()) << k;
+        EXPECT_GE(row[k].hpAt.y() - 12, 120) << k;
+        if (k > 0) {
+            EXPECT_GT(row[k].at.x(), row[k - 1].at.x()) << "summoning order runs away from the boss";
+        }
+        // No two pictures, and no two numbers, lie on top of each other.
+        for (unsigned j = 0; j < k; ++j) {
+            const bool apart = std::abs(row[k].at.x() - row[j].at.x()) >= 48 || std::abs(row[k].at.y() - row[j].at.y()) >= 56;
+            EXPECT_TRUE(apart) << j << " and " << k;
+            const bool numbersApart = std::abs(row[k].hpAt.x() - row[j].hpAt.x()) >= 40 ||
+                                      std::abs(row[k].hpAt.y() - row[j].hpAt.y()) >= 24;
+            EXPECT_TRUE(numbersApart) << j << " and " << k;
+        }
+    }
+
+    // The sprites in second place fall: once the action is over and the HUD refreshed, the later
+    // ones step up into the places before them.
+    battle->damage(6, 100000, 0);
+    EXPECT_EQ(namesUnderRoot(probe->entities())["minion"], 4);
+    EXPECT_EQ(shown()[1].at, row[2].at);
+    ms->updateHud();
+    std::vector<ShownMinion> after = shown();
+    ASSERT_EQ(after.size(), 4u);
+    const unsigned left[] = {1, 2, 1, 0};
+    for (unsigned k = 0; k < 4; ++k) {
+        EXPECT_EQ(after[k].sprite, probe->minionSprite(left[k])) << k;
+        EXPECT_EQ(after[k].at, row[k].at) << k;
+        EXPECT_EQ(after[k].hp, std::to_string(battle->minions()[k].hp)) << k;
+        EXPECT_FLOAT_EQ(after[k].hpAt.y(), row[k].hpAt.y()) << k;
+    }
+
+    // A hit that leaves the minion standing rewrites its number in place.
+    battle->damage(5, 40, 0);
+    EXPECT_EQ(shown()[0].hp, "110");
+    EXPECT_EQ(shown()[0].at, row[0].at);
+}
+
+TEST_F(MainStateTest, AreaHitsShowTheirNumbersAtEachMinion)
+{
+    ms->startBattle(20);
+    Battle* battle = ms->battle();
+    battle->bossCommand(11, NoTarget);
+    battle->bossCommand(10, NoTarget); // 30 HP: the swipe fells it
+    battle->bossCommand(12, NoTarget);
+    const std::vector<std::pair<EntityRef, EntityRef>> before = probe->minions();
+    std::vector<zeph::Vector3> places;
+    for (auto [body, hp] : before) places.push_back(body.transform().translation());
+
+    const unsigned power = battle->rules().spellPowerFor(4, battle->hero(3));
+    ASSERT_GE(power, 30u);
+    battle->castSpell(3, 4, NoTarget); // the ninja's swipe: the boss and every minion
+    std::vector<zeph::Vector3> numbers;
+    for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling())
+        if (probe->anims().get(e) && probe->texts().get(e)) {
+            EXPECT_EQ(probe->texts().get(e)->text(), std::to_string(power));
+            numbers.push_back(e.transform().translation());
+        }
+    ASSERT_EQ(numbers.size(), 1u + places.size()); // the boss's, then one per minion
+    for (size_t k = 0; k < places.size(); ++k) {
+        bool found = false;
+        for (const zeph::Vector3& n : numbers)
+            found = found || (n.x() >= places[k].x() - 48 && n.x() < places[k].x() && n.y() > places[k].y() &&
+                              n.y() <= places[k].y() + 60 && n.z() >= 0.5f);
+        EXPECT_TRUE(found) << "no number over minion " << k;
+    }
+    ASSERT_EQ(probe->minions().size(), 2u);
+    ms->updateHud(); // the tomberry steps up beside the mageling
+    EXPECT_EQ(probe->minions()[1].first.transform().translation(), places[1]);
+    EXPECT_EQ(probe->sprites().get(probe->minions()[1].first)->sprite(), probe->minionSprite(2));
+    EXPECT_EQ(probe->texts().get(probe->minions()[1].second)->text(), std::to_string(battle->minions()[1].hp));
+}
+
+TEST_F(MainStateTest, StatusIconsShowWhatTheBattleInflicted)
+{
+    ms->startBattle(20);
+    const int scale = game->window()->width() / 640;
+    for (unsigned i = 0; i < 4; ++i)
+        for (unsigned k = 0; k < 3; ++k) {
+            EntityRef icon = probe->status(i, k);
+            EXPECT_EQ(icon.transform().translation(), zeph::Vector3(360 + 16.0f * k, 18 + 24.0f * i, -0.01f));
+            const zeph::SpriteComponent* sprite = probe->sprites().get(icon);
+            EXPECT_EQ(sprite->sprite(), probe->statusSprite());
+            EXPECT_EQ(sprite->tileIndex(), k);
+            EXPECT_EQ(sprite->color(), zeph::Vector4(1, 1, 1, 0));
+        }
+    // Window pixels of one icon.
+    auto icon = [&](unsigned i, unsigned k) {
+        return vorn_test::readPixels((360 + 16 * int(k)) * scale, (18 + 24 * int(i)) * scale, 16 * scale, 16 * scale);
+    };
+    probe->setState(BattleOver);
+    ms->updateFrame();
+    const auto muteBefore = icon(2, 2), slowedBefore = icon(2, 0);
+
+    ms->battle()->inflictStatus(2, Status::Mute);
+    ms->battle()->inflictStatus(0, Status::Slowed);
+    for (unsigned i = 0; i < 4; ++i)
+        for (unsigned k = 0; k < 3; ++k) {
+            const bool set = (i == 2 && k == Status::Mute) || (i == 0 && k == Status::Slowed);
+            EXPECT_EQ(probe->sprites().get(probe->status(i, k))->color().w(), set ? 1 : 0) << i << " " << k;
+        }
+    while (!probe->messages().empty()) ms->popMessage();
+    ms->updateFrame();
+    EXPECT_NE(icon(2, 2), muteBefore);
+    EXPECT_EQ(icon(2, 0), slowedBefore);
+
+    ms->statusCleared(2, Status::Mute);
+    EXPECT_EQ(probe->sprites().get(probe->status(2, 2))->color().w(), 0);
 }
 
 TEST_F(MainStateTest, ViewportKeepsTheViewWidthAndFollowsTheAspectRatio)
