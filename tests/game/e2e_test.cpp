@@ -266,10 +266,13 @@ protected:
         _bg = Picture::load(_data / "bg.png");
         _skin = Picture::load(_data / "menu.png");
         _hero0 = Picture::load(_data / "GTP.png");
+        _mageling = Picture::load(_data / "minion_mageling.png");
+        _sprites = Picture::load(_data / "minion_sprites.png");
         _credits = Picture::load(_data / "credits.png");
         _splash = Picture::load(_data / "splash.png");
         _font = FontMetrics::load(_data / "8-bit_operator+_regular_23.json");
         ASSERT_TRUE(_bg.ok() && _skin.ok() && _hero0.ok() && _credits.ok() && _splash.ok());
+        ASSERT_TRUE(_mageling.ok() && _sprites.ok());
         ASSERT_GT(_font.lineHeight, 0u);
     }
     void TearDown() override
@@ -387,10 +390,10 @@ protected:
     float rootWidth() const
     {
         unsigned w = 0;
-        for (const char* label : {"Attack", "Switch", "Curse"}) w = std::max(w, _font.width(label));
+        for (const char* label : {"Attack", "Switch", "Curse", "Summon"}) w = std::max(w, _font.width(label));
         return float(36 + w);
     }
-    float rootHeight() const { return float(3 * _font.lineHeight + 24); }
+    float rootHeight() const { return float(4 * _font.lineHeight + 24); }
 
     // A point of the root menu's top-right corner, right of its labels, where its skin
     // differs from the panel's behind it.
@@ -471,13 +474,29 @@ protected:
         EXPECT_TRUE(menuShown(s));
     }
 
+    // The first minion, mirrored, its right edge at x 236 and its feet at y 140: texels of its
+    // picture that differ from the hall behind it are on screen.
+    bool minionShown(const Shot& s, const Picture& minion)
+    {
+        int checked = 0, matched = 0;
+        for (int row = 0; row < minion.h; row += 3)
+            for (int col = 0; col < minion.w; col += 5) {
+                if (!minion.opaque(col, row)) continue;
+                const float vx = 236 - col - 0.5f, vy = 140 + (minion.h - row) - 0.5f;
+                if (minion.rgb(col, row).near(bgAt(vx, vy))) continue;
+                ++checked;
+                if (s.view(vx, vy).near(minion.rgb(col, row))) ++matched;
+            }
+        return checked >= 8 && matched == checked;
+    }
+
     static constexpr unsigned bossHp = 1000, bossPhase1 = 900;
 
     XServer _x;
     Display* _dpy = nullptr;
     Window _win = 0;
     fs::path _dir, _data;
-    Picture _bg, _skin, _hero0, _credits, _splash;
+    Picture _bg, _skin, _hero0, _credits, _splash, _mageling, _sprites;
     FontMetrics _font;
     float _menuProbeX = 0, _menuProbeY = 0;
     Rgb _menuColor;
@@ -496,9 +515,10 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
     key("space");
     ASSERT_TRUE(waitFor([&] { return logHas("Starting main state..."); }, 20s)) << _game->log();
 
-    // First battle: punch a hero, then change element once the boss has changed form.
+    // First battle: summon a minion, punch a hero, then change element once the boss has
+    // changed form.
     unsigned menus = 0, rootSelection = 0;
-    bool switched = false;
+    bool switched = false, minionChecked = false;
     const auto firstEnd = Clock::now() + 40s;
     while (!switched && Clock::now() < firstEnd && _game->running()) {
         const Shot s = shot();
@@ -507,9 +527,22 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
         } else if (menuShown(s)) {
             if (menus++ == 0) {
                 checkScene(s);
-                key("Return"); // Attack
-                key("Return"); // the first target, the ninja
-            } else if (lastBossHp() < bossPhase1) {
+                key("Up");     // Summon, the last entry: the menu wraps around
+                key("Return");
+                key("Return"); // the mageling, or the sprites if the boss has already changed form
+                rootSelection = 3;
+                continue;
+            }
+            if (!minionChecked) {
+                // One minion is no threat the heroes answer: it still stands on the next turn.
+                EXPECT_TRUE(minionShown(s, _mageling) || minionShown(s, _sprites)) << "no minion beside the boss";
+                minionChecked = true;
+            }
+            if (rootSelection == 3) {
+                key("Down"); // back round to Attack
+                rootSelection = 0;
+            }
+            if (lastBossHp() < bossPhase1) {
                 key("Down");   // Switch, unlocked by the new form
                 key("Return");
                 key("Return"); // Fire: None, the boss's own element, is disabled
@@ -525,6 +558,7 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
     }
     ASSERT_TRUE(switched) << "no boss turn after the first form change\n" << _game->log();
     EXPECT_GE(menus, 2u);
+    EXPECT_TRUE(minionChecked);
     {
         const auto lines = _game->logLines();
         EXPECT_EQ(countLines(lines, "game: Our heroes strike."), 1u);
