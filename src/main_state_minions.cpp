@@ -98,12 +98,12 @@ void MainState::minionRemoved(unsigned index)
 
 void MainState::statusSet(unsigned hero, unsigned status)
 {
-    if (hero < 4 && status < 3)
+    if (hero < _statusEntities.size() && status < Status::Count)
         if (zeph::SpriteComponent* s = _sprites.get(_statusEntities[hero][status])) s->setColor(Vector4(1, 1, 1, 1));
 }
 
 void MainState::statusCleared(unsigned hero, unsigned status)
 {
-    if (hero < 4 && status < 3)
+    if (hero < _statusEntities.size() && status < Status::Count)
         if (zeph::SpriteComponent* s = _sprites.get(_statusEntities[hero][status])) s->setColor(Vector4(1, 1, 1, 0));
 }
