@@ -304,6 +304,12 @@ TEST_P(SoundTest, OpensWithTheMixerAndHasItsFormatAndLength) {
   for (float v : pcm) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.1f) << "too quiet";
   EXPECT_LE(peak, 1.01f) << "clipped";
+  // An offset from zero wastes headroom and thumps when the sound starts or stops.
+  for (int c = 0; c < 2; ++c) {
+    double sum = 0;
+    for (size_t i = size_t(c); i < pcm.size(); i += 2) sum += pcm[i];
+    EXPECT_LT(std::fabs(sum / double(pcm.size() / 2)), 0.01) << "offset on channel " << c;
+  }
 
   if (!s.music) return;
   // The loop restarts at the first sample: the step from the last sample to the first must be

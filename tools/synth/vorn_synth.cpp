@@ -198,7 +198,10 @@ void renderEvent(const Event& e, double stepSamples, bool loop, std::vector<floa
     double dt = freq / kRate;
     double s = 0;
     if (in.wave == "square") {
-      s = (phase < in.duty ? 1 : -1) + blep(phase, dt) - blep(std::fmod(phase + 1 - in.duty, 1.0), dt);
+      // A narrow pulse averages 2 * duty - 1; taking that off centres it on zero, so the mix
+      // keeps no offset that would waste headroom and thump when the sound starts or stops.
+      s = (phase < in.duty ? 1 : -1) + blep(phase, dt) - blep(std::fmod(phase + 1 - in.duty, 1.0), dt) -
+          (2 * in.duty - 1);
     } else if (in.wave == "saw") {
       s = 2 * phase - 1 - blep(phase, dt);
     } else if (in.wave == "triangle") {
