@@ -153,6 +153,15 @@ TEST(PictureTest, ScreensAndBackgroundHaveNoHoles) {
   }
 }
 
+TEST(PictureTest, LastOverlordFormFitsOnScreenWhereItStands) {
+  // Mirrored, the picture's right edge becomes the screen's left edge; the last form stands 20
+  // units further left than the others, so its rightmost 20 columns would fall off the screen.
+  Surface s = load(kData / "BigBoss3.png");
+  ASSERT_TRUE(s);
+  for (int y = 0; y < s->h; ++y)
+    for (int x = s->w - 20; x < s->w; ++x) ASSERT_EQ(alphaAt(s.get(), x, y), 0) << x << "," << y;
+}
+
 TEST(PictureTest, PanelSkinFillsItsCentreAndEdges) {
   // Everything but the rounded outer corners must be opaque, or the panels show through.
   Surface s = load(kData / "menu.png");
