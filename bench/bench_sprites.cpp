@@ -168,13 +168,9 @@ void BM_RenderBatches(benchmark::State& state)
     s.renderer->clearBatches();
     fillBatches(*s.renderer, s.textures, quads);
 
-    const SpriteShader& shader = s.renderer->spriteShader();
-    shader.program->use();
-    glUniform1i(shader.textureLocation, 0);
     OrthographicCamera camera;
     camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(256, 256, 1)));
-    const Matrix4 view = camera.transform();
-    glUniformMatrix4fv(shader.viewMatrixLocation, 1, GL_FALSE, view.data());
+    s.renderer->useSpriteProgram(camera.transform());
     glViewport(0, 0, 256, 256);
 
     using Clock = std::chrono::steady_clock;

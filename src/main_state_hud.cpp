@@ -97,15 +97,7 @@ void MainState::updateFrame()
                       Vector4(1, 1, 1, 1), _messages.front(), 999999);
     }
 
-    const zeph::SpriteShader& shader = renderer->spriteShader();
-    if (shader.program) {
-        shader.program->use();
-        if (shader.textureLocation >= 0) glUniform1i(shader.textureLocation, 0);
-        if (shader.viewMatrixLocation >= 0) {
-            const zeph::Matrix4 m = _camera.transform();
-            glUniformMatrix4fv(shader.viewMatrixLocation, 1, GL_FALSE, m.data());
-        }
-    }
+    renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();
     _game->window()->swapBuffers();
 

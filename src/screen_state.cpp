@@ -60,11 +60,7 @@ void ScreenState::_draw()
     renderer->clearBatches();
     _entities.updateWorldTransform();
     _sprites.render(0.0f);
-    const zeph::SpriteShader& shader = renderer->spriteShader();
-    if (shader.program) shader.program->use();
-    if (shader.textureLocation >= 0) glUniform1i(shader.textureLocation, 0);
-    if (shader.viewMatrixLocation >= 0)
-        glUniformMatrix4fv(shader.viewMatrixLocation, 1, GL_FALSE, _camera.transform().data());
+    renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();
     _game->window()->swapBuffers();
 }

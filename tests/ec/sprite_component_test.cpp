@@ -294,11 +294,7 @@ TEST_F(SpriteComponents, DrawnSpritesShowThePictureUpright)
     renderer->clearBatches();
     entities->updateWorldTransform();
     sprites->render(1.f);
-    const SpriteShader& shader = renderer->spriteShader();
-    shader.program->use();
-    glUniform1i(shader.textureLocation, 0);
-    const Matrix4 m = camera.transform();
-    glUniformMatrix4fv(shader.viewMatrixLocation, 1, GL_FALSE, m.data());
+    renderer->useSpriteProgram(camera.transform());
     renderer->renderBatches();
     ZEPH_GL_CHECK();
 

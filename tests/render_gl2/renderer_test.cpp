@@ -81,11 +81,7 @@ protected:
     void drawFrame()
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const SpriteShader& shader = renderer->spriteShader();
-        shader.program->use();
-        glUniform1i(shader.textureLocation, 0);
-        const Matrix4 m = camera.transform();
-        glUniformMatrix4fv(shader.viewMatrixLocation, 1, GL_FALSE, m.data());
+        renderer->useSpriteProgram(camera.transform());
         renderer->renderBatches();
         ZEPH_GL_CHECK();
     }

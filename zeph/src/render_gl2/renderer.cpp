@@ -137,6 +137,15 @@ void Renderer::clearBatches()
     for (auto& batch : _batches) batch.second.clear();
 }
 
+void Renderer::useSpriteProgram(const Matrix4& view) const
+{
+    if (!_spriteShader.program) return;
+    _spriteShader.program->use();
+    if (_spriteShader.textureLocation >= 0) glUniform1i(_spriteShader.textureLocation, 0);
+    if (_spriteShader.viewMatrixLocation >= 0)
+        glUniformMatrix4fv(_spriteShader.viewMatrixLocation, 1, GL_FALSE, view.data());
+}
+
 void Renderer::renderBatches()
 {
     glActiveTexture(GL_TEXTURE0);

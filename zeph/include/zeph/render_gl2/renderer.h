@@ -94,6 +94,9 @@ public:
     size_t batchCount() const { return _batches.size(); }
     // Empties every batch; batches, capacity and GL buffers are kept.
     void clearBatches();
+    // Makes the sprite program current with texture unit 0 and the camera's view matrix;
+    // every screen does this before renderBatches(). Nothing happens without a program.
+    void useSpriteProgram(const Matrix4& view) const;
     // One program bind, texture bind, upload and draw call per batch.
     void renderBatches();
 
