@@ -185,13 +185,10 @@ void MainState::initialize()
     _elementMenu->layout();
     _elementMenu->setPosition(Vector3(w, 16, 0.1f));
 
-    curse->addEntry("Storm", Enabled, confirm);
-    curse->addEntry("Strike", Enabled, opener(target, curse, 1));
-    curse->addEntry("Crippling strike", Enabled, opener(target, curse, 2));
-    curse->addEntry("Soul drain", Enabled, opener(target, curse, 3));
-    curse->addEntry("Vorpal sword", Enabled, opener(target, curse, 4));
-    curse->addEntry("Mud pit", Enabled, confirm);
-    curse->addEntry("Dispel magic", Enabled, opener(target, curse, 6));
+    for (unsigned row = 0; row < _curseRows.size(); ++row) {
+        const CurseRow& c = _curseRows[row];
+        curse->addEntry(c.label, Enabled, c.targeted ? Menu::Action(opener(target, curse, row)) : Menu::Action(confirm));
+    }
     curse->layout();
     curse->setPosition(Vector3(w, 16, 0.1f));
 

@@ -110,6 +110,19 @@ private:
     };
     // Centres a minion's HP number under its picture.
     void _placeMinionNumber(MinionView& view);
+    // The curse menu's rows: the label, the curse it casts, and whether it asks for a hero first.
+    struct CurseRow {
+        const char* label;
+        unsigned curse;
+        bool targeted;
+    };
+    static constexpr std::array<CurseRow, 7> _curseRows{{{"Storm", Curse::Storm, false},
+                                                         {"Strike", Curse::Strike, true},
+                                                         {"Crippling strike", Curse::Cripple, true},
+                                                         {"Soul drain", Curse::Drain, true},
+                                                         {"Vorpal sword", Curse::Vorpal, true},
+                                                         {"Mud pit", Curse::Mud, false},
+                                                         {"Dispel magic", Curse::Dispel, true}}};
     // The summoning curse of each row of the summon menu: sprites, tomberry, mageling.
     static constexpr std::array<unsigned, 3> _summonOfRow{Curse::Sprites, Curse::Tomberry, Curse::Mageling};
     // Where the minion at a place of the list stands (its right edge: the picture is mirrored).

@@ -140,8 +140,8 @@ void MainState::updateMenuStates()
     for (unsigned i = 0; i < _rules.heroCount; ++i) _targetMenu->setEntryEnabled(3 - i, _battle->canCurse(0, i));
     _rootMenu->setEntryEnabled(1, _battle->curseUnlocked(1));
     for (unsigned e = 0; e < 5; ++e) _elementMenu->setEntryEnabled(e, _battle->canCurse(1, e));
-    static const unsigned curseOfRow[7] = {4, 3, 6, 7, 5, 8, 9};
-    for (unsigned row = 0; row < 7; ++row) _curseMenu->setEntryEnabled(row, _battle->curseUnlocked(curseOfRow[row]));
+    for (unsigned row = 0; row < _curseRows.size(); ++row)
+        _curseMenu->setEntryEnabled(row, _battle->curseUnlocked(_curseRows[row].curse));
     // Like Switch, Summon follows the unlock test: with five minions it still opens, on entries
     // that are all disabled.
     bool anySummon = false;

@@ -62,37 +62,15 @@ void MainState::confirmCommand()
     }
     case 2: { // Curse
         ZEPH_ASSERT(_menuStack.size() >= 2);
-        switch (_menuStack[1]->selected()) {
-        case 0:
+        const unsigned row = _menuStack[1]->selected();
+        if (row >= _curseRows.size()) break;
+        const CurseRow& c = _curseRows[row];
+        if (c.targeted) {
+            ZEPH_ASSERT(_menuStack.size() == 3);
+            _battle->bossCommand(c.curse, hero);
+        } else {
             ZEPH_ASSERT(_menuStack.size() == 2);
-            _battle->bossCommand(4, none); // storm
-            break;
-        case 1:
-            ZEPH_ASSERT(_menuStack.size() == 3);
-            _battle->bossCommand(3, hero); // strike
-            break;
-        case 2:
-            ZEPH_ASSERT(_menuStack.size() == 3);
-            _battle->bossCommand(6, hero); // cripple
-            break;
-        case 3:
-            ZEPH_ASSERT(_menuStack.size() == 3);
-            _battle->bossCommand(7, hero); // drain
-            break;
-        case 4:
-            ZEPH_ASSERT(_menuStack.size() == 3);
-            _battle->bossCommand(5, hero); // vorpal
-            break;
-        case 5:
-            ZEPH_ASSERT(_menuStack.size() == 2);
-            _battle->bossCommand(8, none); // mud
-            break;
-        case 6:
-            ZEPH_ASSERT(_menuStack.size() == 3);
-            _battle->bossCommand(9, hero); // dispel
-            break;
-        default:
-            break;
+            _battle->bossCommand(c.curse, none);
         }
         break;
     }
