@@ -10,7 +10,8 @@ class GlslSource {
 public:
     GlslSource() = default;
     explicit GlslSource(const std::string& source);
-    virtual ~GlslSource();
+    virtual ~GlslSource() = default;
+    // The pointer table points into the text held here.
     GlslSource(const GlslSource&) = delete;
     GlslSource& operator=(const GlslSource&) = delete;
 
@@ -21,10 +22,9 @@ public:
     const GLint* lengths() const { return _lengths; }
 
 private:
-    void _free();
-
-    GLchar** _strings = nullptr;
-    GLint* _lengths = nullptr;
+    std::string _text;
+    const GLchar* _strings[1] = {nullptr};
+    GLint _lengths[1] = {0};
     GLsizei _count = 0;
 };
 
