@@ -55,9 +55,9 @@ SwapSpriteAnim::SwapSpriteAnim(uint64_t step, zeph::Sprite* sprite, unsigned cou
 {
 }
 
-SwapSpriteAnim* SwapSpriteAnim::clone() const
+std::unique_ptr<Animation> SwapSpriteAnim::clone() const
 {
-    auto* copy = new SwapSpriteAnim(*this);
+    auto copy = std::make_unique<SwapSpriteAnim>(*this);
     if (count != 0) copy->duration = count * (duration / count);
     return copy;
 }
@@ -78,20 +78,14 @@ void SwapSpriteAnim::update(uint64_t time, zeph::_Entity* entity)
 
 void SwapSpriteAnim::finish(zeph::_Entity* entity) { setSprite(entity, count % 2 == 1 ? sprite : oldSprite); }
 
-Sequence::~Sequence()
+std::unique_ptr<Animation> Sequence::clone() const
 {
-    for (Animation* child : children)
-        delete child;
-}
-
-Sequence* Sequence::clone() const
-{
-    auto* copy = new Sequence;
+    auto copy = std::make_unique<Sequence>();
     copy->duration = duration;
     copy->onStart = onStart;
     copy->onEnd = onEnd;
     copy->children.reserve(children.size());
-    for (const Animation* child : children)
+    for (const std::unique_ptr<Animation>& child : children)
         copy->children.push_back(child->clone());
     copy->offset = offset;
     copy->current = current;
@@ -101,7 +95,7 @@ Sequence* Sequence::clone() const
 void Sequence::prepare()
 {
     duration = 0;
-    for (Animation* child : children) {
+    for (const std::unique_ptr<Animation>& child : children) {
         child->prepare();
         duration += child->duration;
     }
@@ -119,7 +113,7 @@ void Sequence::update(uint64_t time, zeph::_Entity* entity)
 {
     uint64_t local = time - offset;
     while (current < children.size() && local >= children[current]->duration) {
-        Animation* child = children[current];
+        Animation* child = children[current].get();
         child->finish(entity);
         local -= child->duration;
         ++current;

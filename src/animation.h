@@ -2,6 +2,7 @@
 // Changes of an entity over a fixed time: moves, sprite blinking, and sequences of both.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "zeph/core/math.h"
@@ -18,7 +19,7 @@ struct alignas(16) Animation {
     explicit Animation(uint64_t duration = 0) : duration(duration) {}
     virtual ~Animation() = default;
 
-    virtual Animation* clone() const = 0;
+    virtual std::unique_ptr<Animation> clone() const = 0;
     virtual void prepare() {}
     virtual void start(zeph::_Entity* entity) = 0;
     // Applies the state at `time`, with 0 < time < duration.
@@ -39,7 +40,7 @@ protected:
 struct alignas(16) MoveAnim : Animation {
     MoveAnim(uint64_t duration, const zeph::Vector3& to, bool relative);
 
-    MoveAnim* clone() const override { return new MoveAnim(*this); }
+    std::unique_ptr<Animation> clone() const override { return std::make_unique<MoveAnim>(*this); }
     void start(zeph::_Entity* entity) override;
     void update(uint64_t time, zeph::_Entity* entity) override;
     void finish(zeph::_Entity* entity) override;
@@ -55,7 +56,7 @@ struct alignas(16) MoveAnim : Animation {
 struct alignas(16) SwapSpriteAnim : Animation {
     SwapSpriteAnim(uint64_t step, zeph::Sprite* sprite, unsigned count);
 
-    SwapSpriteAnim* clone() const override;
+    std::unique_ptr<Animation> clone() const override;
     void start(zeph::_Entity* entity) override;
     void update(uint64_t time, zeph::_Entity* entity) override;
     void finish(zeph::_Entity* entity) override;
@@ -70,15 +71,14 @@ struct alignas(16) Sequence : Animation {
     Sequence() = default;
     Sequence(const Sequence&) = delete;
     Sequence& operator=(const Sequence&) = delete;
-    ~Sequence() override;
 
-    Sequence* clone() const override;
+    std::unique_ptr<Animation> clone() const override;
     void prepare() override;
     void start(zeph::_Entity* entity) override;
     void update(uint64_t time, zeph::_Entity* entity) override;
     void finish(zeph::_Entity* entity) override;
 
-    std::vector<Animation*> children;
+    std::vector<std::unique_ptr<Animation>> children;
     uint64_t offset = 0;  // time at which the current child started
     size_t current = 0;   // index of the child now playing; children.size() when all are done
 };

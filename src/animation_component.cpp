@@ -6,13 +6,12 @@ void AnimationComponent::clone(zeph::EntityRef entity) { _manager->cloneComponen
 
 void AnimationComponent::_copyData(const AnimationComponent& base)
 {
-    _animation.reset(base._animation ? base._animation->clone() : nullptr);
+    _animation = base._animation ? base._animation->clone() : nullptr;
     _time = base._time;
 }
 
-void AnimationComponent::play(Animation* animation)
+void AnimationComponent::play(std::unique_ptr<Animation> next)
 {
-    std::unique_ptr<Animation> next(animation);
     if (std::unique_ptr<Animation> old = std::move(_animation)) {
         zeph::_Entity* entity = _entity();
         // One that never ran is started first, so that its end state and callbacks are right.

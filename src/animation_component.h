@@ -17,9 +17,9 @@ public:
     void clone(zeph::EntityRef entity) override;
     void _copyData(const AnimationComponent& base);
 
-    // Takes ownership. A running animation jumps to its end first; the new one
+    // A running animation jumps to its end first; the new one
     // starts at the next manager update.
-    void play(Animation* animation);
+    void play(std::unique_ptr<Animation> animation);
 
     Animation* animation() const { return _animation.get(); }
     uint64_t time() const { return _time; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,10 @@ protected:
 TEST_F(AnimationTest, HalfSecondMoveFinishesOnThe31stUpdate)
 {
     zeph::EntityRef e = createAt({0, 0, 0});
-    auto* move = new MoveAnim(500000000, zeph::Vector3(0, 30, 0), true);
+    auto move = std::make_unique<MoveAnim>(500000000, zeph::Vector3(0, 30, 0), true);
     move->onStart = record("start");
     move->onEnd = record("end");
-    anim(e)->play(move);
+    anim(e)->play(std::move(move));
     EXPECT_EQ(positionOf(e), zeph::Vector3(0, 0, 0)); // nothing happens before the first update
 
     updates(1);
@@ -82,7 +83,7 @@ TEST_F(AnimationTest, MovesStartFromWhereTheEntityIsAtTheirStart)
     };
     for (const Case& c : {Case{true, {5, 37, 1}}, Case{false, {0, 30, 0}}}) {
         zeph::EntityRef e = createAt({1, 2, 3});
-        anim(e)->play(new MoveAnim(kSecond, zeph::Vector3(0, 30, 0), c.relative));
+        anim(e)->play(std::make_unique<MoveAnim>(kSecond, zeph::Vector3(0, 30, 0), c.relative));
         // Moved after the animation was set but before it started.
         e.setTransform(zeph::Transform(Eigen::Translation3f(5, 7, 1)));
         updates(1, kSecond / 2);
@@ -99,7 +100,7 @@ TEST_F(AnimationTest, SwapBlinksAndEndsOnCountParity)
     for (unsigned count : {9u, 8u}) {
         zeph::EntityRef e = createAt({0, 0, 0});
         sprites->addComponent(e)->setSprite(&oldSprite);
-        anim(e)->play(new SwapSpriteAnim(kSecond / 10, &newSprite, count));
+        anim(e)->play(std::make_unique<SwapSpriteAnim>(kSecond / 10, &newSprite, count));
         std::vector<zeph::Sprite*> shown;
         // Two updates per half-period; the last one reaches the end.
         for (unsigned i = 0; i < 2 * count; ++i) {
@@ -114,29 +115,32 @@ TEST_F(AnimationTest, SwapBlinksAndEndsOnCountParity)
         EXPECT_EQ(anim(e)->animation(), nullptr);
     }
     SwapSpriteAnim proto(kSecond / 10, &newSprite, 9);
-    std::unique_ptr<SwapSpriteAnim> copy(proto.clone());
+    const std::unique_ptr<Animation> copy = proto.clone();
+    ASSERT_NE(dynamic_cast<SwapSpriteAnim*>(copy.get()), nullptr);
     EXPECT_EQ(copy->duration, proto.duration);
 }
 
 // Two one-second moves, by (10, 0, 0) and then by (0, 10, 0), each recording its end.
-Sequence* twoMoves(AnimationTest* test, const std::function<Animation::Callback(const std::string&)>& record)
+std::unique_ptr<Sequence> twoMoves(AnimationTest* test,
+                                   const std::function<Animation::Callback(const std::string&)>& record)
 {
     (void)test;
-    auto* seq = new Sequence;
-    auto* first = new MoveAnim(kSecond, zeph::Vector3(10, 0, 0), true);
-    auto* second = new MoveAnim(kSecond, zeph::Vector3(0, 10, 0), true);
+    auto seq = std::make_unique<Sequence>();
+    auto first = std::make_unique<MoveAnim>(kSecond, zeph::Vector3(10, 0, 0), true);
+    auto second = std::make_unique<MoveAnim>(kSecond, zeph::Vector3(0, 10, 0), true);
     first->onEnd = record("first end");
     second->onStart = record("second start");
     second->onEnd = record("second end");
     seq->onEnd = record("sequence end");
-    seq->children = {first, second};
+    seq->children.push_back(std::move(first));
+    seq->children.push_back(std::move(second));
     return seq;
 }
 
 TEST_F(AnimationTest, SequenceRunsChildrenWithinOneUpdate)
 {
     auto rec = [this](const std::string& w) { return record(w); };
-    std::unique_ptr<Sequence> proto(twoMoves(this, rec));
+    std::unique_ptr<Sequence> proto = twoMoves(this, rec);
     proto->prepare();
     EXPECT_EQ(proto->duration, 2 * kSecond);
 
@@ -164,7 +168,7 @@ TEST_F(AnimationTest, PlayFinishesAHalfDoneSequence)
     updates(1, kSecond / 2);
     EXPECT_TRUE(events.empty());
 
-    anim(e)->play(new MoveAnim(kSecond, zeph::Vector3(1, 1, 1), true));
+    anim(e)->play(std::make_unique<MoveAnim>(kSecond, zeph::Vector3(1, 1, 1), true));
     EXPECT_EQ(events, (std::vector<std::string>{"first end", "second start", "second end",
                                                 "sequence end"}));
     EXPECT_EQ(positionOf(e), zeph::Vector3(10, 10, 0));
@@ -189,7 +193,7 @@ TEST_F(AnimationTest, CloningCopiesTheAnimationOrItsAbsence)
     EXPECT_EQ(anim(idleCopy)->animation(), nullptr);
 
     zeph::EntityRef busy = createAt({0, 0, 0});
-    anim(busy)->play(new MoveAnim(kSecond, zeph::Vector3(0, 10, 0), true));
+    anim(busy)->play(std::make_unique<MoveAnim>(kSecond, zeph::Vector3(0, 10, 0), true));
     updates(1, kSecond / 4);
     zeph::EntityRef busyCopy = entities.createEntity(entities.root(), "copy");
     anim(busy)->clone(busyCopy);
@@ -207,10 +211,10 @@ TEST_F(AnimationTest, EndCallbackMayDestroyItsEntity)
 {
     zeph::EntityRef e = createAt({0, 0, 0});
     zeph::EntityRef other = createAt({0, 0, 0});
-    auto* move = new MoveAnim(kFrame, zeph::Vector3(0, 30, 0), true);
+    auto move = std::make_unique<MoveAnim>(kFrame, zeph::Vector3(0, 30, 0), true);
     move->onEnd = [this](zeph::_Entity* entity) { entities.destroyEntity(zeph::EntityRef(entity)); };
-    anim(e)->play(move);
-    anim(other)->play(new MoveAnim(2 * kFrame, zeph::Vector3(0, 30, 0), true));
+    anim(e)->play(std::move(move));
+    anim(other)->play(std::make_unique<MoveAnim>(2 * kFrame, zeph::Vector3(0, 30, 0), true));
 
     updates(1); // starts and finishes in the same update
     EXPECT_FALSE(e.isValid());
@@ -223,13 +227,13 @@ TEST_F(AnimationTest, EndCallbackMayDestroyItsEntity)
 TEST_F(AnimationTest, EndCallbackMayPlayTheNextAnimation)
 {
     zeph::EntityRef e = createAt({0, 0, 0});
-    auto* first = new MoveAnim(kFrame, zeph::Vector3(0, 10, 0), true);
+    auto first = std::make_unique<MoveAnim>(kFrame, zeph::Vector3(0, 10, 0), true);
     first->onEnd = [this](zeph::_Entity* entity) {
-        anims->get(zeph::EntityRef(entity))->play(new MoveAnim(kFrame, zeph::Vector3(10, 0, 0), true));
+        anims->get(zeph::EntityRef(entity))->play(std::make_unique<MoveAnim>(kFrame, zeph::Vector3(10, 0, 0), true));
         // Adding components from a callback must not upset the walk in progress.
         for (int i = 0; i < 32; ++i) createAt({0, 0, 0});
     };
-    anim(e)->play(first);
+    anim(e)->play(std::move(first));
     updates(1);
     ASSERT_NE(anim(e)->animation(), nullptr);
     updates(1);
