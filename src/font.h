@@ -23,6 +23,9 @@ struct Glyph {
 
 class Font {
 public:
+    // A width no line of the game reaches: render's "do not wrap".
+    static constexpr unsigned noWrap = 999999;
+
     // The texture must already be uploaded: its size is read here. Malformed
     // "chars" entries are reported through `log`.
     Font(Json::Value description, zeph::Texture* texture, zeph::Logger& log = zeph::debugLogger);

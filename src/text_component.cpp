@@ -22,6 +22,6 @@ void TextComponentManager::render(float interpolation, zeph::Renderer* renderer)
         // The translation column of the entry-by-entry blend of the two world transforms.
         const zeph::Vector3 position = (1.f - interpolation) * entity->prevWorldTransform.translation() +
                                        interpolation * entity->worldTransform.translation();
-        text._font->render(renderer, position, text._color, text._text, 999999);
+        text._font->render(renderer, position, text._color, text._text, Font::noWrap);
     }
 }

@@ -31,7 +31,7 @@ protected:
         picture = texture(64, 32);
         font = std::make_unique<Font>(description(), picture);
     }
-    std::vector<Quad> draw(const std::string& text, unsigned maxWidth = 999999)
+    std::vector<Quad> draw(const std::string& text, unsigned maxWidth = Font::noWrap)
     {
         renderer->clearBatches();
         font->render(renderer, origin, color, text, maxWidth);
@@ -60,7 +60,7 @@ void expectAt(const Quad& actual, const Quad& expected, const char* what)
 TEST_F(FontRender, OneGlyphIsOneQuadWithItsTextureBox)
 {
     renderer->clearBatches();
-    font->render(renderer, origin, color, "A", 999999);
+    font->render(renderer, origin, color, "A", Font::noWrap);
     const std::vector<zeph::SpriteVertex> v = vertices(picture);
     ASSERT_EQ(v.size(), 4u);
     // Top-left, bottom-left, top-right, bottom-right.
@@ -73,7 +73,7 @@ TEST_F(FontRender, OneGlyphIsOneQuadWithItsTextureBox)
     }
     EXPECT_EQ(indices(picture), (std::vector<GLuint>{0, 1, 2, 2, 1, 3}));
 
-    font->render(renderer, origin, color, "B", 999999); // appended after what is there
+    font->render(renderer, origin, color, "B", Font::noWrap); // appended after what is there
     EXPECT_EQ(indices(picture), (std::vector<GLuint>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
     EXPECT_EQ(vertices(picture)[4].texCoord, zeph::Vector2(0.125f, 0.f));
     EXPECT_EQ(vertices(picture)[7].texCoord, zeph::Vector2(0.21875f, 0.375f));
@@ -89,16 +89,16 @@ TEST_F(FontRender, PenRules)
     };
     const float x = 100, y = 200;
     const Case cases[] = {
-        {"line feed", "A\nB", 999999, {quadA(x, y), quadB(x, y - 20)}},
-        {"wide", "AB", 999999, {quadA(x, y), quadB(x + 10, y)}},
-        {"space is drawn when it fits", "A A", 999999,
+        {"line feed", "A\nB", Font::noWrap, {quadA(x, y), quadB(x, y - 20)}},
+        {"wide", "AB", Font::noWrap, {quadA(x, y), quadB(x + 10, y)}},
+        {"space is drawn when it fits", "A A", Font::noWrap,
          {quadA(x, y), {x + 10, y + 20, x + 10, y + 20, 0.5f, {}, {}}, quadA(x + 15, y)}},
         {"space before an overflowing word breaks", "A A", 18, {quadA(x, y), quadA(x, y - 20)}},
         {"a character that overflows moves down", "AB", 15, {quadA(x, y), quadB(x, y - 20)}},
-        {"no glyph: skipped, pen stays", "A\xC2x" "B", 999999, {quadA(x, y), quadB(x + 10, y)}},
-        {"high byte found as negative code", "A\xC1" "B", 999999,
+        {"no glyph: skipped, pen stays", "A\xC2x" "B", Font::noWrap, {quadA(x, y), quadB(x + 10, y)}},
+        {"high byte found as negative code", "A\xC1" "B", Font::noWrap,
          {quadA(x, y), {x + 10, y + 16, x + 14, y + 20, 0.5f, {}, {}}, quadB(x + 17, y)}},
-        {"empty", "", 999999, {}},
+        {"empty", "", Font::noWrap, {}},
     };
     for (const Case& c : cases) {
         const std::vector<Quad> q = draw(c.text, c.maxWidth);
@@ -114,7 +114,7 @@ TEST_F(FontRender, AFontWithoutPictureMeasuresButDrawsNothing)
     Font blind(description(), &unloaded);
     EXPECT_EQ(blind.textWidth("AB"), 18u);
     renderer->clearBatches();
-    blind.render(renderer, origin, color, "AB", 999999);
+    blind.render(renderer, origin, color, "AB", Font::noWrap);
     EXPECT_EQ(batch(&unloaded).vertexCount(), 0u);
 }
 
