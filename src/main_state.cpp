@@ -2,15 +2,18 @@
 #include "main_state.h"
 
 #include <GL/glew.h>
+#include <SDL_scancode.h>
 
 #include <algorithm>
 
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/renderer.h"
+#include "zeph/render_gl2/texture.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 #include "zeph/utils/loader.h"
 
+#include "battle_layout.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
@@ -26,13 +29,8 @@ using zeph::Vector4;
 namespace {
 
 constexpr uint64_t frameNs = 16666666;
-constexpr unsigned spriteTextureFlags = 160; // nearest filtering, clamped both ways
-constexpr unsigned fontTextureFlags = 0;     // nearest filtering, repeat
-
-enum Scancode : int {
-    ScRight = 79, ScLeft = 80, ScDown = 81, ScUp = 82,
-    ScReturn = 40, ScEscape = 41, ScSpace = 44, ScF1 = 58,
-};
+constexpr unsigned spriteTextureFlags = zeph::Texture::ClampS | zeph::Texture::ClampT; // nearest filtering
+constexpr unsigned fontTextureFlags = 0;                                               // nearest filtering, repeat
 
 Transform translation(const Vector3& v)
 {
@@ -64,40 +62,55 @@ float MainState::_viewHeight() const
 void MainState::initialize()
 {
     ZEPH_ASSERT(!_initialized);
+    _setUpLoop();
+    // The view height must be known before anything is placed.
+    _resizeConnection = _game->window()->onWindowEvent.connect([this] { updateViewport(); });
+    updateViewport();
+    _mapInputs();
+    _loadAssets();
+    _buildAnimations();
+    _buildFrames();
+    _buildMenus();
+    _rules.load(_game->sys()->loader().loadJson("rules.json"));
+    _initialized = true;
+}
 
-    // Loop timing.
+void MainState::_setUpLoop()
+{
     _loop.reset();
     _loop.setTickDuration(frameNs);
     _loop.setFrameDuration(frameNs);
     _loop.setMaxFrameDuration(3 * frameNs);
     _loop.setFrameMargin(frameNs / 2);
+}
 
-    // The view height must be known before anything is placed.
-    _resizeConnection = _game->window()->onWindowEvent.connect([this] { updateViewport(); });
-    updateViewport();
-
-    // Inputs: the four menu actions first, then their keys, then the debug key.
+void MainState::_mapInputs()
+{
+    // The four menu actions first, then their keys, then the debug key.
     _menuInputs.up = _inputs.addInput("up");
     _menuInputs.down = _inputs.addInput("down");
     _menuInputs.ok = _inputs.addInput("ok");
     _menuInputs.cancel = _inputs.addInput("cancel");
-    _inputs.mapScanCode(_menuInputs.up, ScUp);
-    _inputs.mapScanCode(_menuInputs.down, ScDown);
-    _inputs.mapScanCode(_menuInputs.ok, ScRight);
-    _inputs.mapScanCode(_menuInputs.ok, ScReturn);
-    _inputs.mapScanCode(_menuInputs.ok, ScSpace);
-    _inputs.mapScanCode(_menuInputs.cancel, ScLeft);
-    _inputs.mapScanCode(_menuInputs.cancel, ScEscape);
+    _inputs.mapScanCode(_menuInputs.up, SDL_SCANCODE_UP);
+    _inputs.mapScanCode(_menuInputs.down, SDL_SCANCODE_DOWN);
+    _inputs.mapScanCode(_menuInputs.ok, SDL_SCANCODE_RIGHT);
+    _inputs.mapScanCode(_menuInputs.ok, SDL_SCANCODE_RETURN);
+    _inputs.mapScanCode(_menuInputs.ok, SDL_SCANCODE_SPACE);
+    _inputs.mapScanCode(_menuInputs.cancel, SDL_SCANCODE_LEFT);
+    _inputs.mapScanCode(_menuInputs.cancel, SDL_SCANCODE_ESCAPE);
     _debugInput = _inputs.addInput("Debug");
-    _inputs.mapScanCode(_debugInput, ScF1);
+    _inputs.mapScanCode(_debugInput, SDL_SCANCODE_F1);
+}
 
+void MainState::_loadAssets()
+{
     // Font.
     zeph::Renderer* renderer = _game->renderer();
     _fontJson = _game->sys()->loader().loadJson("8-bit_operator+_regular_23.json");
     const Json::Value& file = _fontJson.isObject() ? _fontJson["file"] : Json::Value::nullSingleton();
     _fontTexture = renderer->loadTexture(file.isString() ? file.asString() : std::string(), fontTextureFlags);
     _font = std::make_unique<Font>(_fontJson, _fontTexture, _game->log());
-    _font->_firstLineOffset = 12;
+    _font->_firstLineOffset = layout.firstLineOffset;
 
     // Sprites.
     _bgSprite = loadSprite("bg.png", 1, 1);
@@ -129,35 +142,40 @@ void MainState::initialize()
     _heroDeathSound = sound->loadSound(dataFile("death_pc.ogg"));
     _bossDeathSound = sound->loadSound(dataFile("death_boss.ogg"));
     _victorySound = sound->loadSound(dataFile("boss_victory.ogg"));
+}
 
-    // Animations.
-    _floatAnim = std::make_unique<MoveAnim>(500000000ull, Vector3(0, 30, 0), true);
+void MainState::_buildAnimations()
+{
+    _floatAnim = std::make_unique<MoveAnim>(layout.hitRiseNs, Vector3(0, layout.hitRise, 0), true);
     _floatAnim->onEnd = [](zeph::_Entity* entity) {
         EntityRef ref(entity);
         if (ref.isValid()) entity->manager->destroyEntity(ref);
     };
-    auto buildTransformation = [this](float comeBack, unsigned form) {
+    auto buildTransformation = [this](unsigned form) {
         auto seq = std::make_unique<Sequence>();
-        auto away = new MoveAnim(1000000000ull, Vector3(-300, 0, 0), true);
+        auto away = std::make_unique<MoveAnim>(layout.transformationStepNs, Vector3(layout.transformationAway, 0, 0), true);
         away->onEnd = [this, form](zeph::_Entity* entity) {
             if (zeph::SpriteComponent* sc = _sprites.get(EntityRef(entity))) sc->setSprite(&_bossSprites[form]);
         };
-        seq->children.push_back(away);
-        seq->children.push_back(new MoveAnim(1000000000ull, Vector3(comeBack, 0, 0), true));
+        seq->children.push_back(std::move(away));
+        const float back = layout.transformationBack[form - 1];
+        seq->children.push_back(std::make_unique<MoveAnim>(layout.transformationStepNs, Vector3(back, 0, 0), true));
         return seq;
     };
-    _phase2Anim = buildTransformation(300, 1);
-    _phase3Anim = buildTransformation(280, 2);
+    _phase2Anim = buildTransformation(1);
+    _phase3Anim = buildTransformation(2);
+}
 
-    // Frames.
-    _hudFrame = std::make_unique<Frame>(&_frameSprite, Vector2(640, 120));
-    _hudFrame->position = Vector3(0, 0, -0.05f);
-    _frameInset = 12;
-    _screenMargin = 8;
-    _messageFrame = std::make_unique<Frame>(&_frameSprite, Vector2(640 - 2 * _screenMargin, 0));
-    _messageFrame->position = Vector3(_screenMargin, 0, 0.9f);
+void MainState::_buildFrames()
+{
+    _hudFrame = std::make_unique<Frame>(&_frameSprite, Vector2(layout.viewWidth, layout.panelHeight));
+    _hudFrame->position = Vector3(0, 0, layout.panelZ);
+    _messageFrame = std::make_unique<Frame>(&_frameSprite, Vector2(layout.viewWidth - 2 * layout.screenMargin, 0));
+    _messageFrame->position = Vector3(layout.screenMargin, 0, layout.messageZ);
+}
 
-    // Menus.
+void MainState::_buildMenus()
+{
     auto pop = [this] { popMenu(); };
     auto confirm = [this] { confirmCommand(); };
     _rootMenu = std::make_unique<Menu>(&_frameSprite, _font.get(), &_menuInputs, Menu::Action(), Vector2(0, 0));
@@ -183,27 +201,36 @@ void MainState::initialize()
     for (const char* label : {"None", "Fire", "Ice", "Thunder", "Acid"})
         _elementMenu->addEntry(label, Enabled, confirm);
     _elementMenu->layout();
-    _elementMenu->setPosition(Vector3(w, 16, 0.1f));
+    _elementMenu->setPosition(Vector3(w, layout.subMenuBottom, layout.subMenuZ));
 
     for (unsigned row = 0; row < _curseRows.size(); ++row) {
         const CurseRow& c = _curseRows[row];
         curse->addEntry(c.label, Enabled, c.targeted ? Menu::Action(opener(target, curse, row)) : Menu::Action(confirm));
     }
     curse->layout();
-    curse->setPosition(Vector3(w, 16, 0.1f));
+    curse->setPosition(Vector3(w, layout.subMenuBottom, layout.subMenuZ));
 
     for (int i = 0; i < 4; ++i) target->addEntry("", Enabled, confirm);
     target->layout();
-    target->setPosition(Vector3(w, 16, 0.2f));
+    target->setPosition(Vector3(w, layout.subMenuBottom, layout.targetMenuZ));
 
     for (const char* label : {"Sprites", "Tomberry", "Mageling"}) _summonMenu->addEntry(label, Enabled, confirm);
     _summonMenu->layout();
-    _summonMenu->setPosition(Vector3(w, 16, 0.1f));
+    _summonMenu->setPosition(Vector3(w, layout.subMenuBottom, layout.subMenuZ));
+}
 
-    // Rules.
-    _rules.load(_game->sys()->loader().loadJson("rules.json"));
-
-    _initialized = true;
+void MainState::shutdown()
+{
+    ZEPH_ASSERT(_initialized);
+    SoundPlayer* sound = _game->soundPlayer();
+    for (Music*& music : _bossMusic) {
+        sound->releaseMusic(music);
+        music = nullptr;
+    }
+    _menuStack.clear();
+    _rootMenu.reset();
+    _resizeConnection.disconnect();
+    _initialized = false;
 }
 
 zeph::Sprite MainState::loadSprite(const std::string& file, unsigned hTiles, unsigned vTiles)
@@ -287,20 +314,19 @@ void MainState::startBattle(unsigned level)
     previous.reset();
 
     const float h = _viewHeight();
-    _damageAnchors[0] = Vector3(567, h - 120, 0.5f);
-    _damageAnchors[1] = Vector3(517, h - 120, 0.5f);
-    _damageAnchors[2] = Vector3(470, h - 92, 0.5f);
-    _damageAnchors[3] = Vector3(417, h - 78, 0.5f);
-    _damageAnchors[4] = Vector3(120, h - 70, 0.5f);
+    for (unsigned k = 0; k < _damageAnchors.size(); ++k)
+        _damageAnchors[k] = Vector3(layout.hitAnchors[k].x, h - layout.hitAnchors[k].belowTop, layout.hitNumberZ);
 
     _bgEntity = _entities.createEntity(_entities.root(), "bg");
     _sprites.addComponent(_bgEntity)->setSprite(&_bgSprite);
-    _bgEntity.setTransform(translation(Vector3(0, h - 480, -0.99f)));
+    _bgEntity.setTransform(translation(Vector3(0, h - layout.hallHeight, layout.hallZ)));
 
-    _bossEntity = createCharacter(&_bossSprites[0], Vector3(240, h - 240, -0.815f), Vector2(-1, 1), "Boss");
+    _bossEntity = createCharacter(&_bossSprites[0], Vector3(layout.bossRight, h - layout.bossFeetBelowTop, layout.bossZ),
+                                  Vector2(-1, 1), "Boss");
 
     for (unsigned j = 0; j < 3; ++j)
-        _bossBars[2 - j] = createHealthBar(Vector3(10, h - 22 - 22 * float(j), 0), 1);
+        _bossBars[2 - j] = createHealthBar(
+            Vector3(layout.bossBarX, h - layout.bossBarTopBelowTop - layout.bossBarStep * float(j), 0), 1);
 
     const auto& heroes = _battle->heroes();
     _maxHeroHp = 0;
@@ -309,15 +335,22 @@ void MainState::startBattle(unsigned level)
     for (unsigned i = 0; i < 4; ++i) {
         const Hero& hero = heroes[i];
         const float fi = float(i);
+        const float row = layout.rowStep * fi;
         _heroEntities[i] = createCharacter(&_heroSprites[i],
-                                           Vector3(640 - 30 - 50 * fi, h - 240 + 14 * fi, -0.8f - 0.01f * fi),
+                                           Vector3(layout.heroFirstRight - layout.heroStepLeft * fi,
+                                                   h - layout.heroFeetBelowTop + layout.heroStepUp * fi,
+                                                   layout.heroZ - layout.heroStepBack * fi),
                                            Vector2(-1, 1), hero.name.c_str());
-        createText(hero.name, Vector3(250, 22 + 24 * fi, -0.01f), Vector4(1, 1, 1, 1));
+        createText(hero.name, Vector3(layout.nameX, layout.nameBaseline + row, layout.panelItemZ), Vector4(1, 1, 1, 1));
         _targetMenu->setEntryLabel(3 - i, hero.name);
-        _heroBars[i] = createHealthBar(Vector3(410, 14 + 24 * fi, -0.01f), _heroFraction(hero.hp));
+        _heroBars[i] = createHealthBar(Vector3(layout.heroBarX, layout.heroBarBottom + row, layout.panelItemZ),
+                                       _heroFraction(hero.hp));
         // Between the name and the bar, one icon per status, clear until the battle sets it.
         for (unsigned k = 0; k < Status::Count; ++k) {
-            EntityRef icon = createSprite(&_statusSprite, Vector3(360 + 16 * float(k), 18 + 24 * fi, -0.01f), "status");
+            EntityRef icon = createSprite(
+                &_statusSprite,
+                Vector3(layout.statusX + layout.statusStep * float(k), layout.statusBottom + row, layout.panelItemZ),
+                "status");
             zeph::SpriteComponent* sprite = _sprites.get(icon);
             sprite->setTileIndex(k);
             sprite->setColor(Vector4(1, 1, 1, 0));

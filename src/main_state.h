@@ -49,20 +49,6 @@ public:
     void run() override;
     void quit() override;
 
-    void startBattle(unsigned level);
-    void updateFrame();
-    void updateHud();
-    void updateMenuStates();
-    void layoutMessage();
-    void updateViewport();
-
-    // Turn flow and the command menus.
-    void turnTick();
-    void openSubmenu(Menu* sub, Menu* parent, unsigned row);
-    void confirmCommand();
-    void popMenu();
-    void popMessage();
-
     // What the battle asks of its screen.
     void addMessage(const std::string& text) override;
     void showHit(unsigned target, unsigned amount) override;
@@ -80,6 +66,42 @@ public:
     void statusSet(unsigned hero, unsigned status) override;
     void statusCleared(unsigned hero, unsigned status) override;
 
+    BattleState state() const { return _state; }
+    Battle* battle() const { return _battle.get(); }
+
+private:
+    friend struct MainStateProbe; // tests look inside
+
+    // The steps of initialize(), in order.
+    void _setUpLoop();
+    void _mapInputs();
+    void _loadAssets();
+    void _buildAnimations();
+    void _buildFrames();
+    void _buildMenus();
+
+    // The loop: one frame of it, and the battle's turn step within it.
+    void startBattle(unsigned level);
+    void updateFrame();
+    void turnTick();
+
+    // The HUD, the menu entry states, the message box and the view.
+    void updateHud();
+    void updateMenuStates();
+    void layoutMessage();
+    void updateViewport();
+    // The viewport and view box for a window of w x h pixels.
+    void _setViewport(int w, int h);
+    // The height of the view, read from the camera when a position is computed.
+    float _viewHeight() const;
+
+    // The command menus.
+    void openSubmenu(Menu* sub, Menu* parent, unsigned row);
+    void confirmCommand();
+    void popMenu();
+    void popMessage();
+
+    // Scene pieces.
     zeph::Sprite loadSprite(const std::string& file, unsigned hTiles, unsigned vTiles);
     zeph::EntityRef createCharacter(zeph::Sprite* sprite, const zeph::Vector3& position,
                                     const zeph::Vector2& scale, const char* name);
@@ -89,20 +111,9 @@ public:
                                const zeph::Vector4& color);
     zeph::EntityRef createFloatingText(const std::string& text, const zeph::Vector3& position,
                                        const zeph::Vector4& color);
-
-    BattleState state() const { return _state; }
-    Battle* battle() const { return _battle.get(); }
-
-private:
-    friend struct MainStateProbe; // tests look inside
-
-    // The height of the view, read from the camera when a position is computed.
-    float _viewHeight() const;
     // A hero's HP on the bars' common scale, the toughest hero's starting HP; a party that
     // starts without any HP gets empty bars rather than a division by zero.
     float _heroFraction(unsigned hp) const { return _maxHeroHp ? float(hp) / float(_maxHeroHp) : 0.0f; }
-    // The viewport and view box for a window of w x h pixels.
-    void _setViewport(int w, int h);
 
     struct MinionView {
         zeph::EntityRef body;
@@ -110,6 +121,11 @@ private:
     };
     // Centres a minion's HP number under its picture.
     void _placeMinionNumber(MinionView& view);
+    // Where the minion at a place of the list stands (its right edge: the picture is mirrored).
+    zeph::Vector3 _minionPlace(unsigned place) const;
+    // Puts every minion shown at its place in the list, each with its HP number under it.
+    void _placeMinions();
+
     // The curse menu's rows: the label, the curse it casts, and whether it asks for a hero first.
     struct CurseRow {
         const char* label;
@@ -125,11 +141,8 @@ private:
                                                          {"Dispel magic", Curse::Dispel, true}}};
     // The summoning curse of each row of the summon menu: sprites, tomberry, mageling.
     static constexpr std::array<unsigned, 3> _summonOfRow{Curse::Sprites, Curse::Tomberry, Curse::Mageling};
-    // Where the minion at a place of the list stands (its right edge: the picture is mirrored).
-    zeph::Vector3 _minionPlace(unsigned place) const;
-    // Puts every minion shown at its place in the list, each with its HP number under it.
-    void _placeMinions();
 
+    // The engine pieces the screen runs on.
     Game* _game;
     zeph::EntityManager _entities;
     zeph::SpriteComponentManager _sprites;
@@ -138,19 +151,15 @@ private:
     zeph::InputManager _inputs;
     zeph::Connection _resizeConnection;
     zeph::OrthographicCamera _camera;
+    zeph::TickLoop _loop;
     bool _initialized = false;
     bool _running = false;
-    zeph::TickLoop _loop;
     uint64_t _fpsStart = 0;
     uint32_t _fpsCount = 0;
-    Rules _rules;
-    Knowledge _knowledge{};
-    std::unique_ptr<Battle> _battle;
-    BattleState _state = TurnsRunning;
-    uint32_t _maxHeroHp = 0;
     MenuInputs _menuInputs{};  // down, up, ok, cancel: the block every menu reads
     zeph::Input* _debugInput = nullptr;
-    std::array<zeph::Vector3, 5> _damageAnchors;
+
+    // Assets, loaded once by initialize().
     zeph::Texture* _fontTexture = nullptr;
     Json::Value _fontJson;
     std::unique_ptr<Font> _font;
@@ -170,9 +179,12 @@ private:
     zeph::Sprite _tombSprite;
     zeph::Sprite _statusSprite;                  // 3 x 1 tiles: slowed, crippled, mute
     std::array<zeph::Sprite, 3> _minionSprites;  // by minion kind
+    // The animations each play starts from a copy of.
     std::unique_ptr<MoveAnim> _floatAnim;
     std::unique_ptr<Sequence> _phase2Anim;
     std::unique_ptr<Sequence> _phase3Anim;
+
+    // The scene of the current battle, built by startBattle().
     zeph::EntityRef _bgEntity;
     zeph::EntityRef _bossEntity;
     std::array<zeph::EntityRef, 3> _bossBars;
@@ -180,11 +192,12 @@ private:
     std::array<zeph::EntityRef, 4> _heroBars;
     std::array<std::array<zeph::EntityRef, 3>, 4> _statusEntities;  // per hero, per status
     std::vector<MinionView> _minionViews;  // in the battle's order
+    std::array<zeph::Vector3, 5> _damageAnchors;
+
+    // Menus and messages.
     std::unique_ptr<Frame> _hudFrame;
     std::deque<std::string> _messages;
     std::unique_ptr<Frame> _messageFrame;
-    float _frameInset = 12;
-    float _screenMargin = 8;
     float _messageTextY = 0;
     std::vector<Menu*> _menuStack;
     std::unique_ptr<Menu> _rootMenu;
@@ -192,4 +205,11 @@ private:
     std::unique_ptr<Menu> _curseMenu;
     std::unique_ptr<Menu> _targetMenu;
     std::unique_ptr<Menu> _summonMenu;
+
+    // The battle and what outlives it.
+    Rules _rules;
+    Knowledge _knowledge{};
+    std::unique_ptr<Battle> _battle;
+    BattleState _state = TurnsRunning;
+    uint32_t _maxHeroHp = 0;
 };

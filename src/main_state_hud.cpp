@@ -1,18 +1,13 @@
-// The battle loop, one frame of it, the HUD, the menu entry states and the view.
+// The HUD, the menu entry states, the message box and the view.
 #include <GL/glew.h>
 
 #include "zeph/core/assert.h"
-#include "zeph/render_gl2/gl_error.h"
-#include "zeph/render_gl2/renderer.h"
-#include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
-#include "campaign.h"
+#include "battle_layout.h"
 #include "font.h"
-#include "frame.h"
 #include "game.h"
 #include "main_state.h"
-#include "sound_player.h"
 
 using zeph::Box2;
 using zeph::Box3;
@@ -20,97 +15,6 @@ using zeph::EntityRef;
 using zeph::Vector2;
 using zeph::Vector3;
 using zeph::Vector4;
-
-void MainState::run()
-{
-    ZEPH_ASSERT(_initialized);
-    _game->log().info("Starting main state...");
-    _running = true;
-    _loop.start();
-    _fpsStart = _game->sys()->getTimeNs();
-    _fpsCount = 0;
-
-    // Each run starts from the first battle; the heroes keep what they have learnt.
-    Campaign campaign(&_knowledge);
-    do {
-        _game->log().info("Our heroes strike", campaign.atFirstBattle() ? "." : " again !");
-        startBattle(campaign.beginBattle());
-        _state = TurnsRunning;
-        do {
-            if (_loop.nextEvent() == zeph::FrameEvent) updateFrame();
-        } while (_state != BattleOver && _running);
-    } while (_running && Campaign::continuesAfter(*_battle));
-
-    _game->log().info("The mighty has fallen...");
-    _game->log().info("Stopping main state...");
-}
-
-void MainState::quit()
-{
-    _running = false;
-}
-
-void MainState::shutdown()
-{
-    ZEPH_ASSERT(_initialized);
-    SoundPlayer* sound = _game->soundPlayer();
-    for (Music*& music : _bossMusic) {
-        sound->releaseMusic(music);
-        music = nullptr;
-    }
-    _menuStack.clear();
-    _rootMenu.reset();
-    _resizeConnection.disconnect();
-    _initialized = false;
-}
-
-void MainState::updateFrame()
-{
-    zeph::Renderer* renderer = _game->renderer();
-
-    turnTick();
-    _inputs.update();
-    if (_debugInput->justPressed()) {
-        // Ends the battle at once; the next one follows while the boss lives.
-        _state = BattleOver;
-        _menuStack.clear();
-    }
-
-    if (!_messages.empty()) {
-        if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) popMessage();
-    } else if (!_menuStack.empty()) {
-        _menuStack.back()->processInput();
-    }
-
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderer->clearBatches();
-    _entities.updateWorldTransform();
-    _sprites.render(_loop.interpolation());
-    _texts.render(_loop.interpolation(), renderer);
-    _anims.update(_loop.tickDuration());
-    _hudFrame->render(renderer);
-    if (_messages.empty()) {
-        for (Menu* menu : _menuStack) menu->render(renderer);
-    } else {
-        _messageFrame->render(renderer);
-        _font->render(renderer, Vector3(_screenMargin + _frameInset, _messageTextY, 0.95f),
-                      Vector4(1, 1, 1, 1), _messages.front(), 999999);
-    }
-
-    renderer->useSpriteProgram(_camera.transform());
-    renderer->renderBatches();
-    _game->window()->swapBuffers();
-
-    const uint64_t now = _game->sys()->getTimeNs();
-    if (++_fpsCount == 60) {
-        const double fps = 60000000000.0 / double(now - _fpsStart);
-        _game->log().debug("Fps: ", fps);
-        _fpsStart = now;
-        _fpsCount = 0;
-    }
-
-    zeph::logGlErrors(_game->log(), __FILE__, __LINE__);
-}
 
 void MainState::updateHud()
 {
@@ -157,11 +61,11 @@ void MainState::layoutMessage()
     unsigned lines = 1;
     for (char c : _messages.front())
         if (c == '\n') ++lines;
-    const float height = float(lines * _font->_lineHeight) + 2 * _frameInset;
+    const float height = float(lines * _font->_lineHeight) + 2 * layout.frameInset;
     const float top = _viewHeight();
     _messageFrame->size.y() = height;
-    _messageFrame->position.y() = top - 8 - height;
-    _messageTextY = top - _screenMargin - _frameInset - float(_font->_firstLineOffset);
+    _messageFrame->position.y() = top - layout.screenMargin - height;
+    _messageTextY = top - layout.screenMargin - layout.frameInset - float(_font->_firstLineOffset);
 }
 
 void MainState::updateViewport()
@@ -175,6 +79,6 @@ void MainState::_setViewport(int w, int h)
     glViewport(0, 0, w, h);
     // A window without width has no aspect ratio; the previous view stays.
     if (w <= 0) return;
-    const int32_t viewHeight = (h * 640) / w;
-    _camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(640, float(viewHeight), 1)));
+    const int32_t viewHeight = (h * int32_t(layout.viewWidth)) / w;
+    _camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(layout.viewWidth, float(viewHeight), 1)));
 }

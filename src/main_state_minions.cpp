@@ -3,6 +3,7 @@
 
 #include "zeph/core/assert.h"
 
+#include "battle_layout.h"
 #include "font.h"
 #include "main_state.h"
 
@@ -12,15 +13,6 @@ using zeph::Vector3;
 using zeph::Vector4;
 
 namespace {
-
-// Minions stand in two staggered rows in front of the boss, in summoning order from the boss
-// outwards: even places on the front row, odd ones behind it.
-constexpr float minionWidth = 48, minionHeight = 56;
-constexpr float minionFirstRight = 236, minionStep = 32;
-constexpr float minionFrontFeet = 220, minionBackFeet = 148;  // below the top of the view
-constexpr float minionFrontZ = -0.805f, minionBackZ = -0.81f;  // in front of the boss (-0.815)
-constexpr float minionNumberDrop = 8;  // HP number's pen line below the feet
-constexpr float minionNumberZ = -0.02f;
 
 Transform translation(const Vector3& v)
 {
@@ -34,8 +26,8 @@ Transform translation(const Vector3& v)
 Vector3 MainState::_minionPlace(unsigned place) const
 {
     const bool front = place % 2 == 0;
-    const float feet = _viewHeight() - (front ? minionFrontFeet : minionBackFeet);
-    return Vector3(minionFirstRight + minionStep * float(place), feet, front ? minionFrontZ : minionBackZ);
+    const float feet = _viewHeight() - (front ? layout.minionFrontFeetBelowTop : layout.minionBackFeetBelowTop);
+    return Vector3(layout.minionFirstRight + layout.minionStep * float(place), feet, front ? layout.minionFrontZ : layout.minionBackZ);
 }
 
 void MainState::_placeMinionNumber(MinionView& view)
@@ -43,9 +35,9 @@ void MainState::_placeMinionNumber(MinionView& view)
     const TextComponent* hp = _texts.get(view.hp);
     if (!hp) return;
     const Vector3 body = view.body.transform().translation();
-    const float centre = body.x() - minionWidth / 2;
+    const float centre = body.x() - layout.minionWidth / 2;
     view.hp.setTransform(translation(
-        Vector3(centre - float(_font->textWidth(hp->text()) / 2), body.y() - minionNumberDrop, minionNumberZ)));
+        Vector3(centre - float(_font->textWidth(hp->text()) / 2), body.y() - layout.minionNumberDrop, layout.minionNumberZ)));
 }
 
 void MainState::_placeMinions()
@@ -75,7 +67,8 @@ void MainState::minionHit(unsigned index, unsigned amount)
     // Over the minion where it stands now, like the heroes' numbers over their heads.
     const Vector3 body = _minionViews[index].body.transform().translation();
     createFloatingText(std::to_string(amount),
-                       Vector3(body.x() - minionWidth / 2 - 10, body.y() + minionHeight - 6, 0.5f),
+                       Vector3(body.x() - layout.minionWidth / 2 - layout.minionHitLeft, body.y() + layout.minionHeight - layout.minionHitBelowHead,
+                               layout.hitNumberZ),
                        Vector4(1.0f, 0.2f, 0.0f, 1.0f));
 }
 

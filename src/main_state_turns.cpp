@@ -1,8 +1,10 @@
 // The turn step, the boss's command menus, the message queue and what the battle shows.
+#include <memory>
 #include <string>
 
 #include "zeph/core/assert.h"
 
+#include "battle_layout.h"
 #include "font.h"
 #include "game.h"
 #include "main_state.h"
@@ -90,7 +92,7 @@ void MainState::confirmCommand()
 
 void MainState::addMessage(const std::string& text)
 {
-    const unsigned width = unsigned(640 - 2 * (_frameInset + _screenMargin));
+    const unsigned width = unsigned(layout.viewWidth - 2 * (layout.frameInset + layout.screenMargin));
     _messages.push_back(_font->wrapText(text, width));
     if (_messages.size() == 1) layoutMessage();
 }
@@ -113,14 +115,14 @@ void MainState::showDeath(unsigned target)
     ZEPH_ASSERT(target < 5);
     EntityRef entity = target < 4 ? _heroEntities[target] : _bossEntity;
     if (AnimationComponent* anim = _anims.get(entity))
-        anim->play(new SwapSpriteAnim(100000000ull, &_tombSprite, 9));
+        anim->play(std::make_unique<SwapSpriteAnim>(layout.blinkStepNs, &_tombSprite, layout.blinks));
 }
 
 void MainState::showRevive(unsigned target)
 {
     ZEPH_ASSERT(target < 4);
     if (AnimationComponent* anim = _anims.get(_heroEntities[target]))
-        anim->play(new SwapSpriteAnim(100000000ull, &_heroSprites[target], 9));
+        anim->play(std::make_unique<SwapSpriteAnim>(layout.blinkStepNs, &_heroSprites[target], layout.blinks));
 }
 
 void MainState::playSound(BattleSound sound)

@@ -2,7 +2,6 @@
 // the generated data directory, the real battle behind the menus.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "support/gl_context.h"
+#include "support/temp_dir.h"
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -22,7 +22,6 @@
 #include "game.h"
 #include "main_state.h"
 
-namespace fs = std::filesystem;
 using zeph::EntityRef;
 
 // Reaches into the screen the way only its tests may.
@@ -54,6 +53,16 @@ struct MainStateProbe {
     uint32_t maxHeroHp() { return m._maxHeroHp; }
     void setState(BattleState s) { m._state = s; }
     Rules& rules() { return m._rules; }
+    // The screen's own steps, run the way its loop and its menus run them.
+    void startBattle(unsigned level) { m.startBattle(level); }
+    void updateFrame() { m.updateFrame(); }
+    void updateHud() { m.updateHud(); }
+    void updateMenuStates() { m.updateMenuStates(); }
+    void turnTick() { m.turnTick(); }
+    void openSubmenu(Menu* sub, Menu* parent, unsigned row) { m.openSubmenu(sub, parent, row); }
+    void confirmCommand() { m.confirmCommand(); }
+    void popMenu() { m.popMenu(); }
+    void popMessage() { m.popMessage(); }
     // The minions shown, in their places: each one's picture and its HP number.
     std::vector<std::pair<EntityRef, EntityRef>> minions()
     {
@@ -69,17 +78,10 @@ class MainStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Each test has a working directory of its own for the game's log.txt.
-        char tmpl[] = "/tmp/vorn-main-state.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        _dir = tmpl;
-        _oldDir = fs::current_path();
-        fs::current_path(_dir);
-        setenv("VORN_DATA_DIR", VORN_TEST_DATA_DIR, 1);
         char arg0[] = "vorn_test";
         char* argv[] = {arg0, nullptr};
         game = std::make_unique<Game>(1, argv);
-        game->initialize();
+        ASSERT_TRUE(game->initialize()) << "the game did not start; its log:\n" << log();
         ms = game->mainState();
         ASSERT_NE(ms, nullptr);
         probe = std::make_unique<MainStateProbe>(MainStateProbe{*ms});
@@ -88,17 +90,23 @@ protected:
     {
         if (game) game->shutdown();
         game.reset();
-        fs::current_path(_oldDir);
-        fs::remove_all(_dir);
     }
 
     std::string log() const
     {
-        std::ifstream in(_dir / "log.txt");
+        std::ifstream in(_dir.path() / "log.txt");
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
+
+    // Each test has a working directory of its own for the game's log.txt.
+    vorn_test::TempDir _dir;
+    vorn_test::ScopedCwd _cwd{_dir.path()};
+    vorn_test::ScopedEnv _dataDir{"VORN_DATA_DIR", std::string(VORN_TEST_DATA_DIR)};
+    std::unique_ptr<Game> game;
+    MainState* ms = nullptr;
+    std::unique_ptr<MainStateProbe> probe;
 
     static void enableAll(Menu* menu)
     {
@@ -132,10 +140,6 @@ protected:
     float barFill(EntityRef bar) { return probe->sprites().get(bar)->view().max().x(); }
     float barAlpha(EntityRef full) { return probe->sprites().get(full)->color().w(); }
 
-    fs::path _dir, _oldDir;
-    std::unique_ptr<Game> game;
-    MainState* ms = nullptr;
-    std::unique_ptr<MainStateProbe> probe;
 };
 
 std::map<std::string, int> namesUnderRoot(zeph::EntityManager& entities)
@@ -147,7 +151,7 @@ std::map<std::string, int> namesUnderRoot(zeph::EntityManager& entities)
 
 TEST_F(MainStateTest, StartBattlePlacesTheSceneForA1280x720Window)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     auto y = [](EntityRef e) { return e.transform().translation().y(); };
     auto x = [](EntityRef e) { return e.transform().translation().x(); };
 
@@ -178,11 +182,11 @@ TEST_F(MainStateTest, StartBattlePlacesTheSceneForA1280x720Window)
 
 TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     ms->showHit(0, 42); // a floating number still rising when the next battle starts
     ms->battle()->bossCommand(11, NoTarget); // and a minion
     ms->battle()->inflictStatus(1, Status::Mute);
-    ms->startBattle(40);
+    probe->startBattle(40);
 
     auto names = namesUnderRoot(probe->entities());
     EXPECT_EQ(names["bg"], 1);
@@ -226,7 +230,7 @@ class ConfirmCommandTest : public MainStateTest, public ::testing::WithParamInte
 TEST_P(ConfirmCommandTest, IssuesTheChosenCommand)
 {
     const CommandCase& c = GetParam();
-    ms->startBattle(20);
+    probe->startBattle(20);
     for (Menu* menu : {probe->root(), probe->element(), probe->curse(), probe->target(), probe->summon()})
         enableAll(menu);
     probe->setState(AwaitingCommand);
@@ -237,12 +241,12 @@ TEST_P(ConfirmCommandTest, IssuesTheChosenCommand)
                                     : probe->summon();
     probe->stack().push_back(probe->root());
     select(probe->root(), c.rootRow);
-    ms->openSubmenu(second, probe->root(), c.rootRow);
+    probe->openSubmenu(second, probe->root(), c.rootRow);
     if (c.secondRow >= 0) select(second, unsigned(c.secondRow));
-    if (c.rootRow == 2 && c.targetRow >= 0) ms->openSubmenu(probe->target(), second, unsigned(c.secondRow));
+    if (c.rootRow == 2 && c.targetRow >= 0) probe->openSubmenu(probe->target(), second, unsigned(c.secondRow));
     if (c.targetRow >= 0) select(probe->target(), unsigned(c.targetRow));
 
-    ms->confirmCommand();
+    probe->confirmCommand();
     ASSERT_FALSE(probe->messages().empty());
     EXPECT_EQ(unwrapped(probe->messages().front()), c.expected);
     EXPECT_EQ(ms->state(), TurnsRunning);
@@ -274,10 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainStateTest, ConfirmCommandAssertsTheShapeOfTheMenuStack)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     auto failure = [&]() -> std::string {
         try {
-            ms->confirmCommand();
+            probe->confirmCommand();
         } catch (const zeph::AssertionFailedError& e) {
             return e.what();
         }
@@ -306,32 +310,32 @@ TEST_F(MainStateTest, ConfirmCommandAssertsTheShapeOfTheMenuStack)
 
 TEST_F(MainStateTest, OpenSubmenuPutsTheMenuBesideTheRowThatOpenedIt)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     Menu* root = probe->root();
     Menu* curse = probe->curse();
     const unsigned lh = probe->font()->_lineHeight;
 
     // Placed high enough, the sub-menu's top is level with the parent's row.
     curse->frame().position = zeph::Vector3(100, 200, 0.1f);
-    ms->openSubmenu(probe->target(), curse, 1);
+    probe->openSubmenu(probe->target(), curse, 1);
     const zeph::Vector3 p = probe->target()->frame().position;
     EXPECT_FLOAT_EQ(p.x(), 100 + float(curse->width()));
     EXPECT_FLOAT_EQ(p.y(), 200 + float(curse->height()) - float(lh + probe->target()->height()));
     EXPECT_FLOAT_EQ(p.z(), 0.2f);
 
     // Near the bottom it stops at 0.
-    ms->openSubmenu(curse, root, 2);
+    probe->openSubmenu(curse, root, 2);
     EXPECT_FLOAT_EQ(curse->frame().position.x(), float(root->width()));
     EXPECT_FLOAT_EQ(curse->frame().position.y(), 0);
     EXPECT_EQ(probe->stack(), (std::vector<Menu*>{probe->target(), curse}));
 
-    ms->popMenu();
+    probe->popMenu();
     EXPECT_EQ(probe->stack(), (std::vector<Menu*>{probe->target()}));
 }
 
 TEST_F(MainStateTest, MessagesQueueAndTheBoxFitsTheFrontOne)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     Font* font = probe->font();
     const float lh = float(font->_lineHeight);
     const float top = probe->viewBox().max().y();
@@ -354,29 +358,29 @@ TEST_F(MainStateTest, MessagesQueueAndTheBoxFitsTheFrontOne)
     std::istringstream lines(wrapped);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(font->textWidth(line), 600u) << line;
 
-    ms->popMessage();
+    probe->popMessage();
     EXPECT_EQ(probe->messages().front(), wrapped);
     EXPECT_FLOAT_EQ(probe->messageFrame()->size.y(), 2 * lh + 24);
     EXPECT_FLOAT_EQ(probe->messageFrame()->position.y(), top - 8 - (2 * lh + 24));
 
-    ms->popMessage();
+    probe->popMessage();
     EXPECT_TRUE(probe->messages().empty());
-    EXPECT_THROW(ms->popMessage(), zeph::AssertionFailedError);
+    EXPECT_THROW(probe->popMessage(), zeph::AssertionFailedError);
 }
 
 TEST_F(MainStateTest, TurnStepWaitsForMessagesAndOpensTheRootMenuOnTheBossTurn)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     ms->addMessage("Wait for me.");
     const unsigned clock = ms->battle()->bossClock();
-    ms->turnTick();
+    probe->turnTick();
     EXPECT_EQ(ms->battle()->bossClock(), clock);
     EXPECT_EQ(log().find("game: Turn\n"), std::string::npos);
-    ms->popMessage();
+    probe->popMessage();
 
     for (int frame = 0; frame < 200 && ms->state() == TurnsRunning; ++frame) {
-        while (!probe->messages().empty()) ms->popMessage();
-        ms->turnTick();
+        while (!probe->messages().empty()) probe->popMessage();
+        probe->turnTick();
     }
     ASSERT_EQ(ms->state(), AwaitingCommand);
     EXPECT_EQ(probe->stack(), (std::vector<Menu*>{probe->root()}));
@@ -384,39 +388,39 @@ TEST_F(MainStateTest, TurnStepWaitsForMessagesAndOpensTheRootMenuOnTheBossTurn)
 
     // Nothing moves while the boss decides.
     const unsigned cursor = ms->battle()->clockCursor();
-    ms->turnTick();
+    probe->turnTick();
     EXPECT_EQ(ms->battle()->clockCursor(), cursor);
     EXPECT_EQ(probe->stack().size(), 1u);
 }
 
 TEST_F(MainStateTest, HudBarsFollowTheHeroesAndTheBossPhases)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     Battle* battle = ms->battle();
     const uint32_t maxHp = probe->maxHeroHp();
     unsigned toughest = 0;
     for (unsigned i = 0; i < 4; ++i)
         if (battle->hero(i).hp == maxHp) toughest = i;
 
-    ms->updateHud();
+    probe->updateHud();
     EXPECT_FLOAT_EQ(barFill(probe->heroBar(toughest)), 1);
     for (unsigned i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(barFill(probe->heroBar(i)), float(battle->hero(i).hp) / float(maxHp));
 
     battle->damage(toughest, maxHp / 2, 0);
-    ms->updateHud();
+    probe->updateHud();
     EXPECT_FLOAT_EQ(barFill(probe->heroBar(toughest)), float(maxHp - maxHp / 2) / float(maxHp));
 
     // Below the next threshold before the boss's turn: the fraction is above 1, shown empty.
     battle->damage(4, battle->bossHp() - (battle->rules().bossHp[1] - 100), 0);
     ASSERT_GT(battle->phaseFraction(), 1.0);
-    ms->updateHud();
+    probe->updateHud();
     EXPECT_FLOAT_EQ(barFill(probe->bossBar(0)), 0);
     EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(0)), 1);
 
     runToBossTurn();
     ASSERT_EQ(battle->phase(), 1u);
-    ms->updateHud();
+    probe->updateHud();
     EXPECT_FLOAT_EQ(barFill(probe->bossBar(1)), float(battle->phaseFraction()));
     for (EntityRef layer = probe->bossBar(0).parent().firstChild(); layer.isValid(); layer = layer.nextSibling())
         EXPECT_FLOAT_EQ(probe->sprites().get(layer)->color().w(), 0) << layer.name();
@@ -425,7 +429,7 @@ TEST_F(MainStateTest, HudBarsFollowTheHeroesAndTheBossPhases)
     battle->damage(4, battle->bossHp() - (battle->rules().bossHp[2] - 100), 0);
     runToBossTurn();
     ASSERT_EQ(battle->phase(), 2u);
-    ms->updateHud();
+    probe->updateHud();
     EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(0)), 0);
     EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(1)), 0);
     EXPECT_FLOAT_EQ(barAlpha(probe->bossBar(2)), 1);
@@ -434,7 +438,7 @@ TEST_F(MainStateTest, HudBarsFollowTheHeroesAndTheBossPhases)
 
 TEST_F(MainStateTest, MenuEntriesFollowWhatTheBossMayDo)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     Battle* battle = ms->battle();
     // Curse rows: storm, strike, cripple, drain, vorpal, mud, dispel. Summon rows: sprites,
     // tomberry, mageling; only the mageling answers the first form.
@@ -445,19 +449,19 @@ TEST_F(MainStateTest, MenuEntriesFollowWhatTheBossMayDo)
     EXPECT_EQ(enabled(probe->target()), "EEEE");
 
     battle->damage(0, 100000, 0); // the fighter falls: the last target
-    ms->updateMenuStates();
+    probe->updateMenuStates();
     EXPECT_EQ(enabled(probe->target()), "EEED");
 
     // The mageling cools down: nothing is left to summon in the first form.
     battle->bossCommand(11, NoTarget);
     ASSERT_GT(battle->curseCooldown(11), 0u);
-    ms->updateMenuStates();
+    probe->updateMenuStates();
     EXPECT_EQ(enabled(probe->summon()), "DDD");
     EXPECT_EQ(enabled(probe->root()), "EDED");
 
     battle->damage(4, battle->bossHp() - (battle->rules().bossHp[1] - 100), 0);
     runToBossTurn();
-    ms->updateMenuStates();
+    probe->updateMenuStates();
     EXPECT_EQ(enabled(probe->root()), "EEEE");
     EXPECT_EQ(enabled(probe->element()), "DEEEE"); // not the element the boss already has
     EXPECT_EQ(enabled(probe->curse()), "EEEEDED");
@@ -465,7 +469,7 @@ TEST_F(MainStateTest, MenuEntriesFollowWhatTheBossMayDo)
 
     battle->damage(4, battle->bossHp() - (battle->rules().bossHp[2] - 100), 0);
     runToBossTurn();
-    ms->updateMenuStates();
+    probe->updateMenuStates();
     EXPECT_EQ(enabled(probe->curse()), "EEEEEEE");
     EXPECT_EQ(enabled(probe->root()), "EEEE");
     EXPECT_EQ(enabled(probe->summon()), "EED"); // the mageling still cools down
@@ -474,15 +478,15 @@ TEST_F(MainStateTest, MenuEntriesFollowWhatTheBossMayDo)
 TEST_F(MainStateTest, FiveMinionsLeaveNothingToSummonButSummonStaysOpen)
 {
     for (unsigned c : {10u, 11u, 12u}) probe->rules().curseCooldown[c] = 0; // only the count can refuse
-    ms->startBattle(20);
+    probe->startBattle(20);
     Battle* battle = ms->battle();
     for (int k = 0; k < 5; ++k) battle->bossCommand(11, NoTarget);
-    ms->updateMenuStates();
+    probe->updateMenuStates();
     EXPECT_EQ(enabled(probe->summon()), "DDD");
     EXPECT_EQ(enabled(probe->root()), "EDEE"); // like Switch, Summon follows the unlock test
 
     battle->damage(7, 100000, 0); // one falls: there is room again
-    ms->updateMenuStates();
+    probe->updateMenuStates();
     EXPECT_EQ(enabled(probe->summon()), "DDE");
 }
 
@@ -497,7 +501,7 @@ struct ShownMinion {
 TEST_F(MainStateTest, MinionsStandInSummoningOrderWithTheirHpAndCloseUpWhenOneFalls)
 {
     for (unsigned c : {10u, 11u, 12u}) probe->rules().curseCooldown[c] = 0;
-    ms->startBattle(20);
+    probe->startBattle(20);
     Battle* battle = ms->battle();
     auto shown = [&] {
         std::vector<ShownMinion> out;
@@ -544,7 +548,7 @@ TEST_F(MainStateTest, MinionsStandInSummoningOrderWithTheirHpAndCloseUpWhenOneFa
     battle->damage(6, 100000, 0);
     EXPECT_EQ(namesUnderRoot(probe->entities())["minion"], 4);
     EXPECT_EQ(shown()[1].at, row[2].at);
-    ms->updateHud();
+    probe->updateHud();
     std::vector<ShownMinion> after = shown();
     ASSERT_EQ(after.size(), 4u);
     const unsigned left[] = {1, 2, 1, 0};
@@ -563,7 +567,7 @@ TEST_F(MainStateTest, MinionsStandInSummoningOrderWithTheirHpAndCloseUpWhenOneFa
 
 TEST_F(MainStateTest, AreaHitsShowTheirNumbersAtEachMinion)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     Battle* battle = ms->battle();
     battle->bossCommand(11, NoTarget);
     battle->bossCommand(10, NoTarget); // 30 HP: the swipe fells it
@@ -590,7 +594,7 @@ TEST_F(MainStateTest, AreaHitsShowTheirNumbersAtEachMinion)
         EXPECT_TRUE(found) << "no number over minion " << k;
     }
     ASSERT_EQ(probe->minions().size(), 2u);
-    ms->updateHud(); // the tomberry steps up beside the mageling
+    probe->updateHud(); // the tomberry steps up beside the mageling
     EXPECT_EQ(probe->minions()[1].first.transform().translation(), places[1]);
     EXPECT_EQ(probe->sprites().get(probe->minions()[1].first)->sprite(), probe->minionSprite(2));
     EXPECT_EQ(probe->texts().get(probe->minions()[1].second)->text(), std::to_string(battle->minions()[1].hp));
@@ -598,7 +602,7 @@ TEST_F(MainStateTest, AreaHitsShowTheirNumbersAtEachMinion)
 
 TEST_F(MainStateTest, StatusIconsShowWhatTheBattleInflicted)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     const int scale = game->window()->width() / 640;
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned k = 0; k < 3; ++k) {
@@ -614,7 +618,7 @@ TEST_F(MainStateTest, StatusIconsShowWhatTheBattleInflicted)
         return vorn_test::readPixels((360 + 16 * int(k)) * scale, (18 + 24 * int(i)) * scale, 16 * scale, 16 * scale);
     };
     probe->setState(BattleOver);
-    ms->updateFrame();
+    probe->updateFrame();
     const auto muteBefore = icon(2, 2), slowedBefore = icon(2, 0);
 
     ms->battle()->inflictStatus(2, Status::Mute);
@@ -624,8 +628,8 @@ TEST_F(MainStateTest, StatusIconsShowWhatTheBattleInflicted)
             const bool set = (i == 2 && k == Status::Mute) || (i == 0 && k == Status::Slowed);
             EXPECT_EQ(probe->sprites().get(probe->status(i, k))->color().w(), set ? 1 : 0) << i << " " << k;
         }
-    while (!probe->messages().empty()) ms->popMessage();
-    ms->updateFrame();
+    while (!probe->messages().empty()) probe->popMessage();
+    probe->updateFrame();
     EXPECT_NE(icon(2, 2), muteBefore);
     EXPECT_EQ(icon(2, 0), slowedBefore);
 
@@ -664,7 +668,7 @@ TEST_F(MainStateTest, WindowEventsReachTheViewport)
 
 TEST_F(MainStateTest, FrameShowsTheMenusOrInsteadTheMessageBox)
 {
-    ms->startBattle(20);
+    probe->startBattle(20);
     Menu* root = probe->root();
     const int scale = game->window()->width() / 640; // 2 for the 1280 x 720 window
     const float top = probe->viewBox().max().y();
@@ -677,19 +681,19 @@ TEST_F(MainStateTest, FrameShowsTheMenusOrInsteadTheMessageBox)
 
     // Nothing open: the scene and the bottom panel only. The turn step stays put.
     probe->setState(BattleOver);
-    ms->updateFrame();
+    probe->updateFrame();
     const auto plainMenu = menuArea(), plainBox = boxArea();
 
     // The boss's turn: the root menu is drawn over the panel.
     probe->setState(AwaitingCommand);
     probe->stack().push_back(root);
-    ms->updateFrame();
+    probe->updateFrame();
     EXPECT_NE(menuArea(), plainMenu);
     EXPECT_EQ(boxArea(), plainBox);
 
     // A message waiting: its box is drawn and the menus are not.
     ms->addMessage("You are somewhat irritated.");
-    ms->updateFrame();
+    probe->updateFrame();
     EXPECT_EQ(menuArea(), plainMenu);
     EXPECT_NE(boxArea(), plainBox);
     EXPECT_EQ(probe->stack().size(), 1u);

@@ -1,0 +1,78 @@
+#pragma once
+// Where the battle screen puts things and how its pieces move, in one table.
+//
+// Units are view units: the view is `viewWidth` wide, y runs upwards from the bottom and the
+// view's height follows the window's aspect ratio (360 for 1280 x 720). The scene hangs from
+// the top of the view, so its heights are given "below the top"; the bottom panel and the
+// menus stand on the bottom edge. Characters are mirrored, so a character's x is its right edge.
+#include <array>
+#include <cstdint>
+
+struct BattleLayout {
+    struct Anchor {
+        float x, belowTop;
+    };
+
+    float viewWidth = 640;
+
+    // The hall: its picture's top edge on the view's top.
+    float hallHeight = 480;
+    float hallZ = -0.99f;
+
+    // The boss, mirrored, in the left half.
+    float bossRight = 240, bossFeetBelowTop = 240, bossZ = -0.815f;
+    // One bar per form, top left, the last form's on top.
+    float bossBarX = 10, bossBarTopBelowTop = 22, bossBarStep = 22;
+
+    // The heroes from the fighter rightmost, each one further left, higher and further back.
+    float heroFirstRight = viewWidth - 30, heroStepLeft = 50;
+    float heroFeetBelowTop = 240, heroStepUp = 14;
+    float heroZ = -0.8f, heroStepBack = 0.01f;
+
+    // Where the numbers of a hit on each hero (0 to 3) and on the boss (4) start to rise.
+    std::array<Anchor, 5> hitAnchors{{{567, 120}, {517, 120}, {470, 92}, {417, 78}, {120, 70}}};
+    float hitNumberZ = 0.5f;
+
+    // The bottom panel: one row per hero from the bottom up, with the hero's name, one icon per
+    // status and the HP bar, left to right.
+    float panelHeight = 120, panelZ = -0.05f;
+    float rowStep = 24;
+    float nameX = 250, nameBaseline = 22;
+    float statusX = 360, statusStep = 16, statusBottom = 18;
+    float heroBarX = 410, heroBarBottom = 14;
+    float panelItemZ = -0.01f;
+
+    // Frames: the skin's border inside a frame; the gap between the message box and the view's edges.
+    float frameInset = 12;
+    float screenMargin = 8;
+    float messageZ = 0.9f, messageTextZ = 0.95f;
+    // From the top of a text block to its first pen line.
+    uint32_t firstLineOffset = 12;
+
+    // The root menu stands in the bottom-left corner; its sub-menus open to its right.
+    float subMenuBottom = 16, subMenuZ = 0.1f, targetMenuZ = 0.2f;
+
+    // Minions stand in two staggered rows in front of the boss, in summoning order from the boss
+    // outwards: even places on the front row, odd ones behind it.
+    float minionWidth = 48, minionHeight = 56;
+    float minionFirstRight = 236, minionStep = 32;
+    float minionFrontFeetBelowTop = 220, minionBackFeetBelowTop = 148;
+    float minionFrontZ = -0.805f, minionBackZ = -0.81f; // in front of the boss
+    float minionNumberDrop = 8;                          // HP number's pen line below the feet
+    float minionNumberZ = -0.02f;
+    // A hit number over a minion: left of its centre, just under the top of its picture.
+    float minionHitLeft = 10, minionHitBelowHead = 6;
+
+    // A hit number rises and goes.
+    uint64_t hitRiseNs = 500000000;
+    float hitRise = 30;
+    // A fall or a revival blinks between two pictures and ends on the new one.
+    uint64_t blinkStepNs = 100000000;
+    unsigned blinks = 9;
+    // A change of form: the boss walks off to the left, changes and walks back to its new place.
+    uint64_t transformationStepNs = 1000000000;
+    float transformationAway = -300;
+    std::array<float, 2> transformationBack{{300, 280}}; // into the second form, into the third
+};
+
+inline constexpr BattleLayout layout{};
