@@ -1,6 +1,7 @@
 // The battle screen's pieces, on a real game: window and GL context on the virtual display,
 // the generated data directory, the real battle behind the menus.
 #include <GL/glew.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,10 @@ struct MainStateProbe {
     AnimationComponentManager& anims() { return m._anims; }
     zeph::Sprite* minionSprite(unsigned kind) { return &m._minionSprites[kind]; }
     zeph::Sprite* statusSprite() { return &m._statusSprite; }
+    zeph::Sprite* tombSprite() { return &m._tombSprite; }
+    zeph::Sprite* heroSprite(unsigned i) { return &m._heroSprites[i]; }
+    zeph::Sprite* bossSprite(unsigned form) { return &m._bossSprites[form]; }
+    Frame* hudFrame() { return m._hudFrame.get(); }
     uint32_t maxHeroHp() { return m._maxHeroHp; }
     void setState(BattleState s) { m._state = s; }
     Rules& rules() { return m._rules; }
@@ -149,35 +154,254 @@ std::map<std::string, int> namesUnderRoot(zeph::EntityManager& entities)
     return names;
 }
 
-TEST_F(MainStateTest, StartBattlePlacesTheSceneForA1280x720Window)
+// A picture's rectangle in view units, y upwards.
+struct Rect {
+    float left, bottom, right, top;
+    bool inside(const Rect& o) const
+    {
+        return left >= o.left && right <= o.right && bottom >= o.bottom && top <= o.top;
+    }
+    bool overlaps(const Rect& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
+};
+std::ostream& operator<<(std::ostream& out, const Rect& r)
 {
-    probe->startBattle(20);
-    auto y = [](EntityRef e) { return e.transform().translation().y(); };
-    auto x = [](EntityRef e) { return e.transform().translation().x(); };
+    return out << "[" << r.left << ", " << r.right << "] x [" << r.bottom << ", " << r.top << "]";
+}
 
-    EXPECT_FLOAT_EQ(x(probe->boss()), 240);
-    EXPECT_FLOAT_EQ(y(probe->boss()), 120);
-    EXPECT_FLOAT_EQ(probe->boss().transform().matrix()(0, 0), -1); // mirrored
-    EXPECT_FLOAT_EQ(y(probe->bossBar(0).parent()), 294);
-    EXPECT_FLOAT_EQ(y(probe->bossBar(1).parent()), 316);
-    EXPECT_FLOAT_EQ(y(probe->bossBar(2).parent()), 338);
-    for (unsigned i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(x(probe->hero(i)), 610 - 50.0f * i);
-        EXPECT_FLOAT_EQ(y(probe->hero(i)), 120 + 14.0f * i);
-        EXPECT_STREQ(probe->hero(i).name(), ms->battle()->hero(i).name.c_str());
-        EXPECT_FLOAT_EQ(y(probe->heroBar(i).parent()), 14 + 24.0f * i);
+TEST_F(MainStateTest, StartBattleLaysTheSceneOutOnScreenInOrderWithoutOverlaps)
+{
+    // Where an entity's picture lies: mirrored characters stand left of their x.
+    auto rect = [&](EntityRef e) {
+        zeph::Vector3 at = e.transform().translation(); // the bars' layers sit in their bar
+        for (EntityRef up = e.parent(); up.isValid(); up = up.parent()) at += up.transform().translation();
+        const zeph::Vector2 size = probe->sprites().get(e)->sprite()->tileSize();
+        const bool mirrored = e.transform().matrix()(0, 0) < 0;
+        const float left = mirrored ? at.x() - size.x() : at.x();
+        return Rect{left, at.y(), left + size.x(), at.y() + size.y()};
+    };
+    struct Window {
+        int w, h;
+    };
+    for (const Window& window : {Window{1280, 720}, Window{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(window.w) + "x" + std::to_string(window.h));
+        probe->setViewport(window.w, window.h);
+        probe->startBattle(20);
+        const float top = probe->viewBox().max().y();
+        const Rect view{0, 0, 640, top};
+        const Rect panel{0, 0, probe->hudFrame()->size.x(), probe->hudFrame()->size.y()};
+        const Rect scene{0, panel.top, 640, top};
+
+        std::vector<EntityRef> halls;
+        for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling())
+            if (std::string(e.name()) == "bg") halls.push_back(e);
+        ASSERT_EQ(halls.size(), 1u);
+        EXPECT_TRUE(view.inside(rect(halls[0]))) << "the hall covers the view: " << rect(halls[0]);
+
+        // The characters stand above the panel, the boss left of every hero, the heroes from the
+        // fighter on the right leftwards; each picture apart from the others.
+        const Rect boss = rect(probe->boss());
+        EXPECT_TRUE(boss.inside(scene)) << boss;
+        std::vector<Rect> heroes;
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_STREQ(probe->hero(i).name(), ms->battle()->hero(i).name.c_str());
+            heroes.push_back(rect(probe->hero(i)));
+            EXPECT_TRUE(heroes[i].inside(scene)) << i << ": " << heroes[i];
+            EXPECT_LE(boss.right, heroes[i].left) << i;
+            if (i > 0) {
+                EXPECT_LT(heroes[i].right, heroes[i - 1].right) << i;
+                EXPECT_GT(probe->hero(i).transform().translation().z(), -1.0f);
+                // Further left is further back: the hero on the right is drawn over it.
+                EXPECT_LT(probe->hero(i).transform().translation().z(), probe->hero(i - 1).transform().translation().z());
+            }
+        }
+
+        // The boss's bars: in the view above the boss, the later form's on top, none over another.
+        for (unsigned k = 0; k < 3; ++k) {
+            const Rect bar = rect(probe->bossBar(k));
+            EXPECT_TRUE(bar.inside(scene)) << k << ": " << bar;
+            EXPECT_FALSE(bar.overlaps(boss)) << k;
+            if (k > 0) {
+                const Rect below = rect(probe->bossBar(k - 1));
+                EXPECT_GE(bar.bottom, below.top) << k;
+            }
+        }
+
+        // Panel rows from the bottom up in hero order: name, status icons, HP bar, left to right.
+        for (unsigned i = 0; i < 4; ++i) {
+            const Rect bar = rect(probe->heroBar(i));
+            EXPECT_TRUE(bar.inside(panel)) << i << ": " << bar;
+            if (i > 0) {
+                EXPECT_GE(bar.bottom, rect(probe->heroBar(i - 1)).top) << i;
+                EXPECT_GE(rect(probe->status(i, 0)).bottom, rect(probe->status(i - 1, 0)).top) << i;
+            }
+            float left = 0;
+            for (EntityRef name = probe->entities().root().firstChild(); name.isValid(); name = name.nextSibling()) {
+                const TextComponent* text = probe->texts().get(name);
+                if (text && text->text() == ms->battle()->hero(i).name &&
+                    std::abs(name.transform().translation().y() - bar.bottom) < probe->font()->_lineHeight)
+                    left = name.transform().translation().x() + float(probe->font()->textWidth(text->text()));
+            }
+            EXPECT_GT(left, 0) << "no name in row " << i;
+            for (unsigned k = 0; k < 3; ++k) {
+                const Rect icon = rect(probe->status(i, k));
+                EXPECT_TRUE(icon.inside(panel)) << i << " " << k << ": " << icon;
+                EXPECT_GE(icon.left, left) << i << " " << k;
+                left = icon.right;
+            }
+            EXPECT_GE(bar.left, left) << i;
+        }
     }
-    int backgrounds = 0;
-    for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling()) {
-        if (std::string(e.name()) != "bg") continue;
-        EXPECT_FLOAT_EQ(y(e), -120);
-        ++backgrounds;
-    }
-    EXPECT_EQ(backgrounds, 1);
 
     // The target menu lists the ninja first and the fighter last.
     EXPECT_EQ(probe->target()->entries()[0].label, "Grey Vigil");
     EXPECT_EQ(probe->target()->entries()[3].label, "Ombel");
+}
+
+TEST_F(MainStateTest, AHitNumberRisesFromOverItsTarget)
+{
+    probe->startBattle(20);
+    // The rising numbers now in the scene, by where they are.
+    auto numbers = [&] {
+        std::vector<zeph::Vector3> out;
+        for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling())
+            if (probe->texts().get(e) && probe->anims().get(e)) out.push_back(e.transform().translation());
+        return out;
+    };
+    for (unsigned target = 0; target < 5; ++target) {
+        const EntityRef body = target < 4 ? probe->hero(target) : probe->boss();
+        const zeph::Vector3 at = body.transform().translation();
+        const zeph::Vector2 size = probe->sprites().get(body)->sprite()->tileSize();
+        ms->showHit(target, 12);
+        const std::vector<zeph::Vector3> shown = numbers();
+        ASSERT_EQ(shown.size(), 1u) << target;
+        const zeph::Vector3 start = shown[0];
+        // Over the mirrored picture, around the top of its head, in front of the scene.
+        EXPECT_GT(start.x(), at.x() - size.x()) << target;
+        EXPECT_LT(start.x() + float(probe->font()->textWidth("12")), at.x()) << target;
+        EXPECT_NEAR(start.y(), at.y() + size.y(), 12) << target;
+        EXPECT_GT(start.z(), at.z()) << target;
+        // Then it rises and goes.
+        for (int frame = 0; frame < 31; ++frame) probe->anims().update(16666666);
+        EXPECT_TRUE(numbers().empty()) << target;
+    }
+}
+
+// Holds a key in SDL's own key-state table, as its event pump does while the key is down.
+class HeldKey {
+public:
+    explicit HeldKey(SDL_Scancode code) : _code(code) { table()[code] = 1; }
+    ~HeldKey() { table()[_code] = 0; }
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+private:
+    static Uint8* table() { return const_cast<Uint8*>(SDL_GetKeyboardState(nullptr)); }
+    SDL_Scancode _code;
+};
+
+TEST_F(MainStateTest, KeysOnTheBossTurnDriveTheMenusAndF1AbandonsTheBattle)
+{
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        BattleState state;
+        size_t menus;        // left on the stack
+        unsigned selected;   // in the target menu, the top one while it is open
+    } cases[] = {
+        {"F1 abandons the battle and closes the menus", SDL_SCANCODE_F1, BattleOver, 0, 0},
+        {"Escape goes back", SDL_SCANCODE_ESCAPE, AwaitingCommand, 1, 0},
+        {"Left goes back", SDL_SCANCODE_LEFT, AwaitingCommand, 1, 0},
+        {"Down moves down", SDL_SCANCODE_DOWN, AwaitingCommand, 2, 1},
+        {"Up wraps round to the last", SDL_SCANCODE_UP, AwaitingCommand, 2, 3},
+    };
+    probe->startBattle(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        enableAll(probe->target());
+        select(probe->target(), 0);
+        probe->setState(AwaitingCommand);
+        probe->stack() = {probe->root(), probe->target()};
+        probe->updateFrame(); // nothing held
+        {
+            HeldKey held(c.key);
+            probe->updateFrame();
+        }
+        EXPECT_EQ(ms->state(), c.state);
+        EXPECT_EQ(probe->stack().size(), c.menus);
+        EXPECT_EQ(probe->target()->selected(), c.selected);
+        EXPECT_TRUE(probe->messages().empty());
+        probe->updateFrame(); // released
+    }
+}
+
+TEST_F(MainStateTest, AFallBlinksToTheTombAndARevivalBackToTheHero)
+{
+    constexpr uint64_t step = 50000000; // half a blink
+    probe->startBattle(20);
+    // Runs the entity's animation to its end: how often its picture changed, and the last one.
+    auto blink = [&](EntityRef e) {
+        const zeph::SpriteComponent* sprite = probe->sprites().get(e);
+        const zeph::Sprite* shown = sprite->sprite();
+        unsigned changes = 0;
+        for (int n = 0; n < 100 && probe->anims().get(e)->animation(); ++n) {
+            probe->anims().update(step);
+            if (sprite->sprite() != shown) ++changes;
+            shown = sprite->sprite();
+        }
+        EXPECT_EQ(probe->anims().get(e)->animation(), nullptr) << "still blinking";
+        return std::make_pair(changes, shown);
+    };
+    const struct {
+        const char* what;
+        unsigned target;
+        bool revive;
+    } cases[] = {{"the fighter falls", 0, false}, {"the fighter rises", 0, true}, {"the ninja falls", 3, false},
+                 {"the ninja rises", 3, true},    {"the boss falls", 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EntityRef body = c.target < 4 ? probe->hero(c.target) : probe->boss();
+        const zeph::Sprite* before = probe->sprites().get(body)->sprite();
+        if (c.revive)
+            ms->showRevive(c.target);
+        else
+            ms->showDeath(c.target);
+        const auto [changes, last] = blink(body);
+        EXPECT_EQ(changes, 9u) << "four and a half blinks";
+        EXPECT_EQ(last, c.revive ? probe->heroSprite(c.target) : probe->tombSprite());
+        EXPECT_NE(last, before);
+    }
+}
+
+TEST_F(MainStateTest, ATransformationTakesTheBossOffAndBringsItsNextFormBack)
+{
+    const struct {
+        unsigned phase;
+        float restsAt;  // its right edge, after the walk back
+    } cases[] = {{1, 240}, {2, 220}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        probe->startBattle(20);
+        const EntityRef boss = probe->boss();
+        const zeph::SpriteComponent* sprite = probe->sprites().get(boss);
+        ms->bossTransformed(c.phase);
+        float leftmost = boss.transform().translation().x();
+        bool changedOffScreen = true;
+        const zeph::Sprite* shown = sprite->sprite();
+        for (int n = 0; n < 200 && probe->anims().get(boss)->animation(); ++n) {
+            probe->anims().update(16666666);
+            const float x = boss.transform().translation().x();
+            leftmost = std::min(leftmost, x);
+            // The new form appears only once the old one is out of sight.
+            if (sprite->sprite() != shown && x > 0) changedOffScreen = false;
+            shown = sprite->sprite();
+        }
+        EXPECT_EQ(probe->anims().get(boss)->animation(), nullptr);
+        EXPECT_LE(leftmost, 0) << "the boss leaves the view";
+        EXPECT_TRUE(changedOffScreen);
+        EXPECT_EQ(sprite->sprite(), probe->bossSprite(c.phase));
+        EXPECT_FLOAT_EQ(boss.transform().translation().x(), c.restsAt);
+        EXPECT_FLOAT_EQ(boss.transform().translation().y(), 120);
+    }
 }
 
 TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
