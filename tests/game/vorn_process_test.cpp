@@ -1,75 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
+#include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
 
+using vorn_test::GameProcess;
 using vorn_test::readLines;
 using vorn_test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The built game started in dir with extra environment variables; stdout and stderr go to files.
-class VornProcess {
-public:
-    VornProcess(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& env)
-    {
-        const std::string exe = (fs::path(VORN_BIN_DIR) / "vorn").string();
-        _pid = fork();
-        if (_pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~VornProcess()
-    {
-        if (_pid > 0 && !_done) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-
-    void signal(int sig) { kill(_pid, sig); }
-
-    // Exit status, or -1 when it was killed or did not end within half a minute.
-    int wait()
-    {
-        int status = 0;
-        for (int i = 0; i < 3000; ++i) {
-            pid_t r = waitpid(_pid, &status, WNOHANG);
-            if (r == _pid) {
-                _done = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-private:
-    pid_t _pid = -1;
-    bool _done = false;
-};
 
 bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
@@ -88,10 +35,10 @@ TEST(VornProcess, ATerminationSignalWhileTheSplashIsShownEndsTheGameCleanly)
     TempDir tmp;
     const fs::path data = tmp.path() / "data"; // no pictures in it
     fs::create_directories(data);
-    VornProcess vorn(tmp.path(), {{"VORN_DATA_DIR", data.string()}});
+    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", data.string()}});
     ASSERT_TRUE(vorn_test::waitForWindow("vorn"));
     vorn.signal(SIGTERM);
-    ASSERT_EQ(vorn.wait(), 0);
+    ASSERT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
 
     auto lines = readLines(tmp.path() / "log.txt");
     ASSERT_GE(lines.size(), 2u);
@@ -107,7 +54,7 @@ TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
 {
     // Without any asset the battle screen still runs: nothing to see, but nothing breaks.
     TempDir tmp;
-    VornProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
     bool started = false;
     for (int i = 0; i < 3000 && !started; ++i) {
@@ -119,7 +66,7 @@ TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
     ASSERT_TRUE(pressed);
     ASSERT_TRUE(started);
     vorn.signal(SIGTERM); // SDL turns it into a quit request
-    EXPECT_EQ(vorn.wait(), 0);
+    EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
     auto lines = readLines(tmp.path() / "log.txt");
     EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "game: Our heroes strike.", "game: Initialize main state.",
                                 "game: The mighty has fallen...", "game: Stopping main state...",
@@ -140,8 +87,8 @@ TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
     };
     for (const auto& c : cases) {
         TempDir tmp;
-        VornProcess vorn(tmp.path(), {{"SDL_VIDEODRIVER", c.driver}});
-        EXPECT_EQ(vorn.wait(), 1) << c.driver;
+        GameProcess vorn(tmp.path(), {{"SDL_VIDEODRIVER", c.driver}});
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.driver;
         auto err = readLines(tmp.path() / "stderr.txt");
         ASSERT_EQ(err.size(), 1u) << c.driver;
         EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];

@@ -1,0 +1,94 @@
+#pragma once
+// The built game as a child process: started in a working directory of its own (where it
+// writes log.txt) with SDL's dummy audio and extra environment variables; its standard output
+// and error go to stdout.txt and stderr.txt in that directory.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vorn_test {
+
+class GameProcess {
+public:
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    GameProcess(const std::filesystem::path& dir, const Environment& env) : _dir(dir)
+    {
+        const std::string exe = (std::filesystem::path(VORN_BIN_DIR) / "vorn").string();
+        _pid = fork();
+        if (_pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0) _exit(126);
+            dup2(out, 1);
+            dup2(err, 2);
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~GameProcess()
+    {
+        if (_pid > 0 && !_exited) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    void signal(int sig) { kill(_pid, sig); }
+
+    bool running()
+    {
+        if (_exited || _pid <= 0) return false;
+        if (waitpid(_pid, &_status, WNOHANG) == _pid) _exited = true;
+        return !_exited;
+    }
+
+    // The exit status; 128 + the signal when one ended it; -1 when it still runs after the timeout.
+    int waitExit(std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!_exited) return -1;
+        return WIFEXITED(_status) ? WEXITSTATUS(_status) : 128 + WTERMSIG(_status);
+    }
+
+    std::string log() const
+    {
+        std::ifstream in(_dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> logLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(log());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::filesystem::path _dir;
+    pid_t _pid = -1;
+    bool _exited = false;
+    int _status = 0;
+};
+
+} // namespace vorn_test
