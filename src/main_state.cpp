@@ -153,13 +153,14 @@ void MainState::_buildAnimations()
     };
     auto buildTransformation = [this](unsigned form) {
         auto seq = std::make_unique<Sequence>();
-        auto away = std::make_unique<MoveAnim>(layout.transformationStepNs, Vector3(layout.transformationAway, 0, 0), true);
+        const uint64_t step = layout.transformationStepNs;
+        auto away = std::make_unique<MoveAnim>(step, Vector3(layout.transformationAway, 0, 0), true);
         away->onEnd = [this, form](zeph::_Entity* entity) {
             if (zeph::SpriteComponent* sc = _sprites.get(EntityRef(entity))) sc->setSprite(&_bossSprites[form]);
         };
         seq->children.push_back(std::move(away));
         const float back = layout.transformationBack[form - 1];
-        seq->children.push_back(std::make_unique<MoveAnim>(layout.transformationStepNs, Vector3(back, 0, 0), true));
+        seq->children.push_back(std::make_unique<MoveAnim>(step, Vector3(back, 0, 0), true));
         return seq;
     };
     _phase2Anim = buildTransformation(1);
@@ -321,8 +322,9 @@ void MainState::startBattle(unsigned level)
     _sprites.addComponent(_bgEntity)->setSprite(&_bgSprite);
     _bgEntity.setTransform(translation(Vector3(0, h - layout.hallHeight, layout.hallZ)));
 
-    _bossEntity = createCharacter(&_bossSprites[0], Vector3(layout.bossRight, h - layout.bossFeetBelowTop, layout.bossZ),
-                                  Vector2(-1, 1), "Boss");
+    _bossEntity = createCharacter(&_bossSprites[0],
+                                  Vector3(layout.bossRight, h - layout.bossFeetBelowTop, layout.bossZ), Vector2(-1, 1),
+                                  "Boss");
 
     for (unsigned j = 0; j < 3; ++j)
         _bossBars[2 - j] = createHealthBar(

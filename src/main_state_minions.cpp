@@ -27,7 +27,8 @@ Vector3 MainState::_minionPlace(unsigned place) const
 {
     const bool front = place % 2 == 0;
     const float feet = _viewHeight() - (front ? layout.minionFrontFeetBelowTop : layout.minionBackFeetBelowTop);
-    return Vector3(layout.minionFirstRight + layout.minionStep * float(place), feet, front ? layout.minionFrontZ : layout.minionBackZ);
+    return Vector3(layout.minionFirstRight + layout.minionStep * float(place), feet,
+                   front ? layout.minionFrontZ : layout.minionBackZ);
 }
 
 void MainState::_placeMinionNumber(MinionView& view)
@@ -36,8 +37,8 @@ void MainState::_placeMinionNumber(MinionView& view)
     if (!hp) return;
     const Vector3 body = view.body.transform().translation();
     const float centre = body.x() - layout.minionWidth / 2;
-    view.hp.setTransform(translation(
-        Vector3(centre - float(_font->textWidth(hp->text()) / 2), body.y() - layout.minionNumberDrop, layout.minionNumberZ)));
+    view.hp.setTransform(translation(Vector3(centre - float(_font->textWidth(hp->text()) / 2),
+                                             body.y() - layout.minionNumberDrop, layout.minionNumberZ)));
 }
 
 void MainState::_placeMinions()
@@ -67,8 +68,8 @@ void MainState::minionHit(unsigned index, unsigned amount)
     // Over the minion where it stands now, like the heroes' numbers over their heads.
     const Vector3 body = _minionViews[index].body.transform().translation();
     createFloatingText(std::to_string(amount),
-                       Vector3(body.x() - layout.minionWidth / 2 - layout.minionHitLeft, body.y() + layout.minionHeight - layout.minionHitBelowHead,
-                               layout.hitNumberZ),
+                       Vector3(body.x() - layout.minionWidth / 2 - layout.minionHitLeft,
+                               body.y() + layout.minionHeight - layout.minionHitBelowHead, layout.hitNumberZ),
                        Vector4(1.0f, 0.2f, 0.0f, 1.0f));
 }
 

@@ -211,7 +211,8 @@ TEST_F(MainStateTest, StartBattleLaysTheSceneOutOnScreenInOrderWithoutOverlaps)
                 EXPECT_LT(heroes[i].right, heroes[i - 1].right) << i;
                 EXPECT_GT(probe->hero(i).transform().translation().z(), -1.0f);
                 // Further left is further back: the hero on the right is drawn over it.
-                EXPECT_LT(probe->hero(i).transform().translation().z(), probe->hero(i - 1).transform().translation().z());
+                EXPECT_LT(probe->hero(i).transform().translation().z(),
+                          probe->hero(i - 1).transform().translation().z());
             }
         }
 
