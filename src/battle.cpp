@@ -22,7 +22,7 @@ Battle::Battle(const zeph::Logger& parent, BattleEvents* owner, const Rules* rul
     _log.debug("Knife fight : BEGIN !");
 
     _bossHp = rules->bossHp[0];
-    _bossElement = 0;
+    _bossElement = Element::Plain;
     _curseCooldown.fill(0);
     _bossClock = rules->bossInit;
     _phase = 0;
@@ -102,7 +102,7 @@ void Battle::castSpell(unsigned hero, unsigned spell, unsigned target)
     case Spell::Attack:
     case Spell::Smite:
     case Spell::Slice:
-        damage(boss, _rules->spellPowerFor(spell, caster), 0);
+        damage(boss, _rules->spellPowerFor(spell, caster), Element::Plain);
         _play(BattleSound::Hit);
         break;
     case Spell::Protect:
@@ -111,7 +111,7 @@ void Battle::castSpell(unsigned hero, unsigned spell, unsigned target)
         break;
     case Spell::Swipe:
     case Spell::Aoe: {
-        const unsigned element = spell == Spell::Swipe ? 0 : spell - Spell::Aoe;
+        const unsigned element = spell == Spell::Swipe ? Element::Plain : spell - Spell::Aoe;
         damage(boss, _rules->spellPowerFor(spell, caster), element);
         // Each minion present when the spell began takes exactly one hit, even as the dead
         // ones leave the list.
@@ -168,7 +168,7 @@ void Battle::damage(unsigned target, unsigned amount, unsigned element)
     const bool isMinion = target > _heroCount && target != NoTarget && target - _heroCount - 1 < _minions.size();
     if (target > _heroCount && !isMinion) return;  // no such target: nothing to hit
 
-    unsigned defender = 0;
+    unsigned defender = Element::Plain;
     if (target == _heroCount) defender = _bossElement;
     if (isMinion) defender = _minions[target - _heroCount - 1].element;
     const double factor = _rules->elementFactor(element, defender);

@@ -60,8 +60,20 @@ namespace MinionKind {
 enum Id : unsigned { Sprites = 0, Mageling = 1, Tomberry = 2, Count = 3 };
 }
 
+static_assert(Spell::Aoe - Spell::Nuke == Element::Count && Spell::Shield - Spell::Aoe == Element::Count &&
+                  Spell::Count - Spell::Shield == Element::Count,
+              "an elemental family holds one spell per element");
+static_assert(Curse::Mageling - Curse::Sprites == MinionKind::Mageling &&
+                  Curse::Tomberry - Curse::Sprites == MinionKind::Tomberry,
+              "the summoning curses are in minion kind order");
+
 // Targets: 0-3 heroes, 4 the boss, 5 + k minion k in summoning order, and this for none.
 constexpr unsigned NoTarget = ~0u;
+
+// The boss's target menu lists the heroes back to front, in the order they stand on screen:
+// hero i is on row 3 - i. The mapping is its own inverse, so it also turns a row into a hero.
+constexpr unsigned targetRowOfHero(unsigned heroOrRow) { return 3 - heroOrRow; }
+constexpr unsigned heroOfTargetRow(unsigned row) { return targetRowOfHero(row); }
 
 struct Hero {
     std::string name;

@@ -4,14 +4,33 @@
 #include "battle.h"
 
 namespace {
-// The boss form (phase) from which each curse can be used.
-const unsigned unlockPhase[Curse::Count] = {0, 1, 0, 0, 1, 2, 0, 0, 1, 2, 1, 0, 1};
+// The boss form (phase) from which each curse can be used, in curse id order.
+struct Unlock {
+    Curse::Id curse;
+    unsigned phase;
+};
+constexpr Unlock unlocks[] = {
+    {Curse::Punch, 0},   {Curse::Switch, 1},  {Curse::Scan, 0},    {Curse::Strike, 0},  {Curse::Storm, 1},
+    {Curse::Vorpal, 2},  {Curse::Cripple, 0}, {Curse::Drain, 0},   {Curse::Mud, 1},     {Curse::Dispel, 2},
+    {Curse::Sprites, 1}, {Curse::Mageling, 0}, {Curse::Tomberry, 1},
+};
+
+constexpr bool inIdOrder()
+{
+    for (unsigned c = 0; c < Curse::Count; ++c)
+        if (unlocks[c].curse != c) return false;
+    return true;
+}
+static_assert(sizeof unlocks / sizeof unlocks[0] == Curse::Count && inIdOrder(), "one unlock per curse, by id");
+
+// A blow that no hero survives.
+constexpr unsigned Lethal = 4294967295u;
 }
 
 bool Battle::curseUnlocked(unsigned curse) const
 {
     if (curse >= Curse::Count || _curseCooldown[curse] != 0) return false;
-    return _phase >= unlockPhase[curse];
+    return _phase >= unlocks[curse].phase;
 }
 
 bool Battle::canCurse(unsigned curse, unsigned argument) const
@@ -45,9 +64,13 @@ void Battle::bossCommand(unsigned c, unsigned a)
     const bool onHero = a < _heroCount;
 
     if (c == Curse::Switch) {
-        const char* const texts[] = {"You return to your unholy form !", "You engulf yourself in flames !",
-                                     "You become a chilling threat !", "You crackle with tremendous power !",
-                                     "You start oozing corrosive fluids !"};
+        static_assert(Element::Plain == 0 && Element::Fire == 1 && Element::Ice == 2 && Element::Lightning == 3 &&
+                          Element::Acid == 4,
+                      "the texts are in element order");
+        const char* const texts[Element::Count] = {
+            "You return to your unholy form !",   "You engulf yourself in flames !",
+            "You become a chilling threat !",     "You crackle with tremendous power !",
+            "You start oozing corrosive fluids !"};
         say(a < Element::Count ? texts[a] : "You become a horrid mess of tentacles ?!");
     } else if (c == Curse::Scan) {
         say("Studying the enemy threat...");
@@ -81,12 +104,12 @@ void Battle::bossCommand(unsigned c, unsigned a)
         _play(BattleSound::Spell);
         break;
     case Curse::Vorpal:
-        damage(a, _rules->cursePower[c], 0);
-        if (rollD100() < _rules->curseUtility[c]) damage(a, 4294967295u, 0);
+        damage(a, _rules->cursePower[c], Element::Plain);
+        if (rollD100() < _rules->curseUtility[c]) damage(a, Lethal, Element::Plain);
         _play(BattleSound::Spell);
         break;
     case Curse::Cripple:
-        damage(a, _rules->cursePower[c], 0);
+        damage(a, _rules->cursePower[c], Element::Plain);
         if (rollD100() < _rules->curseUtility[c]) inflictStatus(a, Status::Crippled);
         _play(BattleSound::Spell);
         break;

@@ -48,8 +48,8 @@ bool allowed(const std::vector<BossCommand>& menu, unsigned curse, unsigned argu
 // Damage a curse would deal to a hero now.
 unsigned expectedDamage(const Battle& b, unsigned curse)
 {
-    const unsigned element = curse == Curse::Vorpal || curse == Curse::Cripple ? 0 : b.bossElement();
-    return static_cast<unsigned>(b.rules().elementFactor(element, 0) * b.rules().cursePower[curse]);
+    const unsigned element = curse == Curse::Vorpal || curse == Curse::Cripple ? Element::Plain : b.bossElement();
+    return static_cast<unsigned>(b.rules().elementFactor(element, Element::Plain) * b.rules().cursePower[curse]);
 }
 
 } // namespace

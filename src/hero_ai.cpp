@@ -10,10 +10,10 @@ unsigned draw(unsigned n) { return static_cast<unsigned>(std::rand()) % n; }
 unsigned Battle::chooseWeakling()
 {
     unsigned result = _heroCount;
-    if (!_knowledge->has(11)) {
+    if (!_knowledge->has(Strategy::TargetWeakest)) {
         result = draw(_heroCount);
     } else {
-        const double factor = _knowledge->has(10) ? 0.8 : 1.0;
+        const double factor = _knowledge->has(Strategy::WeighWeakling) ? 0.8 : 1.0;
         unsigned best = 0;
         for (unsigned i = 0; i < _heroCount; ++i) {
             if (_heroes[i].hp == 0) continue;
@@ -29,7 +29,8 @@ unsigned Battle::countStrategicTargets() const
 {
     unsigned n = 1;  // the boss
     for (const Minion& m : _minions)
-        if ((m.kind == MinionKind::Sprites && _knowledge->has(7)) || (m.kind == MinionKind::Tomberry && _knowledge->has(8)))
+        if ((m.kind == MinionKind::Sprites && _knowledge->has(Strategy::FearSprites)) ||
+            (m.kind == MinionKind::Tomberry && _knowledge->has(Strategy::FearTomberries)))
             ++n;
     _log.trace("Counted ", n, " strategic targets.");
     return n;
@@ -47,9 +48,9 @@ unsigned Battle::countWeaklings() const
 unsigned Battle::pickElement(unsigned target)
 {
     unsigned e = draw(Element::Count);
-    if (_knowledge->has(1))
+    if (_knowledge->has(Strategy::AvoidBossElement))
         while (e == _bossElement) e = draw(Element::Count);
-    if (_knowledge->has(2)) {
+    if (_knowledge->has(Strategy::CounterElement)) {
         switch (_bossElement) {
         case Element::Fire: e = Element::Ice; break;
         case Element::Lightning: e = Element::Acid; break;
@@ -99,7 +100,7 @@ void Battle::heroTurn(unsigned h)
     }
     _log.debug("Player ", h, " ponders his options.");
     const Hero& self = _heroes[h];
-    if (!_knowledge->has(0) || self.mute) return _attack(h);
+    if (!_knowledge->has(Strategy::ActSmart) || self.mute) return _attack(h);
     _log.debug("Player ", h, " acts smart.");
 
     // With a living hero acting there is always a weakling, but a random pick may be dead.
@@ -115,14 +116,14 @@ void Battle::heroTurn(unsigned h)
         if (canCast(h, Spell::Slice, boss)) return castSpell(h, Spell::Slice, boss);
         return _attack(h);
     case Job::Healer:
-        if (_knowledge->has(3) && deadHero < _heroCount && canCast(h, Spell::Rez, deadHero))
+        if (_knowledge->has(Strategy::Revive) && deadHero < _heroCount && canCast(h, Spell::Rez, deadHero))
             return castSpell(h, Spell::Rez, deadHero);
-        if (_knowledge->has(4) && hasWeakling) {
+        if (_knowledge->has(Strategy::Heal) && hasWeakling) {
             if (weak > 2 && canCast(h, Spell::Nurse, weakling)) return castSpell(h, Spell::Nurse, NoTarget);
             const Hero& w = _heroes[weakling];
             if (w.hp < _rules->maxHp(w) && canCast(h, Spell::Heal, weakling)) return castSpell(h, Spell::Heal, weakling);
         }
-        if (_knowledge->has(6)) {
+        if (_knowledge->has(Strategy::Shield)) {
             const unsigned s = Spell::Shield + draw(Element::Count);
             if (hasWeakling && canCast(h, s, weakling)) return castSpell(h, s, weakling);
         }

@@ -344,7 +344,7 @@ void MainState::startBattle(unsigned level)
                                                    layout.heroZ - layout.heroStepBack * fi),
                                            Vector2(-1, 1), hero.name.c_str());
         createText(hero.name, Vector3(layout.nameX, layout.nameBaseline + row, layout.panelItemZ), Vector4(1, 1, 1, 1));
-        _targetMenu->setEntryLabel(3 - i, hero.name);
+        _targetMenu->setEntryLabel(targetRowOfHero(i), hero.name);
         _heroBars[i] = createHealthBar(Vector3(layout.heroBarX, layout.heroBarBottom + row, layout.panelItemZ),
                                        _heroFraction(hero.hp));
         // Between the name and the bar, one icon per status, clear until the battle sets it.

@@ -41,9 +41,11 @@ void MainState::updateHud()
 
 void MainState::updateMenuStates()
 {
-    for (unsigned i = 0; i < _rules.heroCount; ++i) _targetMenu->setEntryEnabled(3 - i, _battle->canCurse(0, i));
-    _rootMenu->setEntryEnabled(1, _battle->curseUnlocked(1));
-    for (unsigned e = 0; e < 5; ++e) _elementMenu->setEntryEnabled(e, _battle->canCurse(1, e));
+    for (unsigned i = 0; i < _rules.heroCount; ++i)
+        _targetMenu->setEntryEnabled(targetRowOfHero(i), _battle->canCurse(Curse::Punch, i));
+    _rootMenu->setEntryEnabled(1, _battle->curseUnlocked(Curse::Switch));
+    for (unsigned e = 0; e < Element::Count; ++e)
+        _elementMenu->setEntryEnabled(e, _battle->canCurse(Curse::Switch, e));
     for (unsigned row = 0; row < _curseRows.size(); ++row)
         _curseMenu->setEntryEnabled(row, _battle->curseUnlocked(_curseRows[row].curse));
     // Like Switch, Summon follows the unlock test: with five minions it still opens, on entries

@@ -48,18 +48,17 @@ void MainState::confirmCommand()
     ZEPH_ASSERT(!_menuStack.empty());
     const unsigned top = _menuStack.back()->selected();
     const unsigned root = _menuStack.front()->selected();
-    const unsigned hero = 3 - top;
-    const unsigned none = unsigned(-1);
+    const unsigned hero = heroOfTargetRow(top);
 
     switch (root) {
     case 0: // Attack
         ZEPH_ASSERT(_menuStack.size() == 2);
-        _battle->bossCommand(0, hero);
+        _battle->bossCommand(Curse::Punch, hero);
         break;
     case 1: { // Switch
         ZEPH_ASSERT(_menuStack.size() == 2);
         const unsigned element = _menuStack[1]->selected();
-        if (element < 5) _battle->bossCommand(1, element);
+        if (element < Element::Count) _battle->bossCommand(Curse::Switch, element);
         break;
     }
     case 2: { // Curse
@@ -72,14 +71,14 @@ void MainState::confirmCommand()
             _battle->bossCommand(c.curse, hero);
         } else {
             ZEPH_ASSERT(_menuStack.size() == 2);
-            _battle->bossCommand(c.curse, none);
+            _battle->bossCommand(c.curse, NoTarget);
         }
         break;
     }
     case 3: { // Summon: the minion takes no target
         ZEPH_ASSERT(_menuStack.size() == 2);
         const unsigned row = _menuStack[1]->selected();
-        if (row < _summonOfRow.size()) _battle->bossCommand(_summonOfRow[row], none);
+        if (row < _summonOfRow.size()) _battle->bossCommand(_summonOfRow[row], NoTarget);
         break;
     }
     default:

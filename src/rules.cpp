@@ -33,8 +33,11 @@ void readUint(const Json::Value& value, unsigned& field)
     }
 }
 
-const char* const elementNoun[] = {"holy", "fire", "ice", "lightning", "acid"};
-const char* const elementAdjective[] = {"unholy", "fiery", "frozen", "electrifying", "corrosive"};
+static_assert(Element::Plain == 0 && Element::Fire == 1 && Element::Ice == 2 && Element::Lightning == 3 &&
+                  Element::Acid == 4,
+              "the name tables are in element order");
+const char* const elementNoun[Element::Count] = {"holy", "fire", "ice", "lightning", "acid"};
+const char* const elementAdjective[Element::Count] = {"unholy", "fiery", "frozen", "electrifying", "corrosive"};
 
 } // namespace
 
@@ -55,6 +58,8 @@ void Rules::load(const Json::Value& document)
 
     const Json::Value& jobs = document["jobs"];
     if (jobs.isObject()) {
+        static_assert(Job::Fighter == 0 && Job::Healer == 1 && Job::Wizard == 2 && Job::Ninja == 3,
+                      "the keys are in job order");
         const char* const names[Job::Count] = {"fighter", "healer", "wizard", "ninja"};
         for (unsigned job = 0; job < Job::Count; ++job) {
             const Json::Value& j = jobs[names[job]];
@@ -72,11 +77,22 @@ void Rules::load(const Json::Value& document)
             const char* key;
             unsigned first, count;
         };
+        const unsigned elemental = Element::Count - 1;
         const Entry entries[] = {
-            {"attack", 0, 1}, {"smite", 1, 1},  {"slice", 3, 1},     {"swipe", 4, 1},
-            {"protect", 2, 1}, {"heal", 5, 1},  {"nurse", 6, 1},     {"rez", 7, 1},
-            {"nuke", 8, 1},   {"nuke_elem", 9, 4}, {"aoe", 13, 1},   {"aoe_elem", 14, 4},
-            {"shield", 18, 1}, {"shield_elem", 19, 4},
+            {"attack", Spell::Attack, 1},
+            {"smite", Spell::Smite, 1},
+            {"slice", Spell::Slice, 1},
+            {"swipe", Spell::Swipe, 1},
+            {"protect", Spell::Protect, 1},
+            {"heal", Spell::Heal, 1},
+            {"nurse", Spell::Nurse, 1},
+            {"rez", Spell::Rez, 1},
+            {"nuke", Spell::Nuke, 1},
+            {"nuke_elem", Spell::Nuke + Element::Fire, elemental},
+            {"aoe", Spell::Aoe, 1},
+            {"aoe_elem", Spell::Aoe + Element::Fire, elemental},
+            {"shield", Spell::Shield, 1},
+            {"shield_elem", Spell::Shield + Element::Fire, elemental},
         };
         for (const Entry& e : entries) {
             const Json::Value& s = spells[e.key];
@@ -98,9 +114,10 @@ void Rules::load(const Json::Value& document)
             unsigned id;
         };
         const Entry entries[] = {
-            {"punch", 0},  {"storm", 4},   {"strike", 3},  {"vorpal", 5},
-            {"cripple", 6}, {"drain", 7},  {"mud", 8},     {"dispel", 9},
-            {"sprites", 10}, {"tomberry", 12}, {"mageling", 11},
+            {"punch", Curse::Punch},     {"storm", Curse::Storm},       {"strike", Curse::Strike},
+            {"vorpal", Curse::Vorpal},   {"cripple", Curse::Cripple},   {"drain", Curse::Drain},
+            {"mud", Curse::Mud},         {"dispel", Curse::Dispel},     {"sprites", Curse::Sprites},
+            {"tomberry", Curse::Tomberry}, {"mageling", Curse::Mageling},
         };
         for (const Entry& e : entries) {
             const Json::Value& c = curses[e.key];
@@ -126,7 +143,7 @@ unsigned Rules::spellPowerFor(unsigned spell, const Hero& caster) const
 
 double Rules::elementFactor(unsigned attackElement, unsigned defenderElement) const
 {
-    if (defenderElement == 0) return attackElement == 0 ? 1.0 : elementBonus;
+    if (defenderElement == Element::Plain) return attackElement == Element::Plain ? 1.0 : elementBonus;
     if (attackElement == defenderElement) {
         _log.debug("It's not very effective...");
         return sameElementFactor;

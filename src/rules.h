@@ -26,12 +26,15 @@ public:
     static std::string curseName(unsigned curse, unsigned element);
 
     // Per job: Fighter, Healer, Wizard, Ninja.
+    static_assert(Job::Fighter == 0 && Job::Healer == 1 && Job::Wizard == 2 && Job::Ninja == 3, "defaults by job");
     std::array<unsigned, Job::Count> hitDice{{30, 15, 10, 20}};
     std::array<unsigned, Job::Count> manaPool{{5, 30, 25, 15}};
     std::array<unsigned, Job::Count> jobInit{{4, 5, 5, 3}};
     // Starting HP, then the thresholds of phase 1 and phase 2.
     std::array<unsigned, 3> bossHp{{5000, 3500, 1000}};
     unsigned bossInit = 2;
+    static_assert(MinionKind::Sprites == 0 && MinionKind::Mageling == 1 && MinionKind::Tomberry == 2,
+                  "defaults by minion kind");
     std::array<unsigned, MinionKind::Count> minionHp{{30, 150, 200}};
     std::array<unsigned, Spell::Count> spellPower{{10}};
     std::array<unsigned, Spell::Count> spellUtility{};
