@@ -104,7 +104,7 @@ void Battle::bossCommand(unsigned c, unsigned a)
         _play(BattleSound::Spell);
         break;
     case Curse::Vorpal:
-        damage(a, _rules->cursePower[c], Element::Plain);
+        damage(a, _rules->cursePower[c], Element::Plain);  // a blade: plain whatever the boss's form
         if (rollD100() < _rules->curseUtility[c]) damage(a, Lethal, Element::Plain);
         _play(BattleSound::Spell);
         break;

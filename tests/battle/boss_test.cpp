@@ -83,6 +83,40 @@ TEST(Boss, CommandMessagesAndEffects)
     EXPECT_TRUE(f.log.contains("game: I'm sorry, Dave. I'm afraid I can't do that."));
 }
 
+TEST(Boss, BlowsCarryTheBossElementButTheBladesDoNot)
+{
+    // Power 100 against a hero at 1000 HP, the boss in fire, no side effect: 1.5 times the power
+    // with the element, the power itself without.
+    struct Case {
+        unsigned curse, arg, loss;
+    } cases[] = {
+        {Curse::Punch, 2, 150}, {Curse::Strike, 2, 150}, {Curse::Storm, NoTarget, 150},
+        {Curse::Vorpal, 2, 100}, {Curse::Cripple, 2, 100},
+    };
+    for (const Case& c : cases) {
+        BattleFixture f;
+        f.rules.cursePower.fill(100);
+        f.start();
+        f.hero(2).hp = 1000;
+        A::bossElement(*f.battle) = Element::Fire;
+        f.battle->bossCommand(c.curse, c.arg);
+        EXPECT_EQ(f.battle->hero(2).hp, 1000u - c.loss) << Rules::curseName(c.curse, Element::Fire);
+    }
+}
+
+TEST(Boss, StormHitsTheDeadToo)
+{
+    BattleFixture f;
+    f.rules.cursePower[Curse::Storm] = 100;
+    f.start();
+    f.hero(1).hp = 0;
+    f.battle->bossCommand(Curse::Storm, NoTarget);
+    // The fallen hero is hit again and falls again, between the living ones.
+    EXPECT_EQ(f.events.events, (std::vector<std::string>{"say You unleash a unholy storm !", "hit 0 100", "hit 1 100",
+                                                         "death 1", "sound hero death", "hit 2 100", "hit 3 100",
+                                                         "sound spell"}));
+}
+
 TEST(Boss, VorpalWithUtilityZeroNeverKillsAndWithHundredAlwaysKills)
 {
     for (unsigned utility : {0u, 100u}) {

@@ -6,28 +6,81 @@ using A = BattleTestAccess;
 
 TEST(HeroAi, AllFlagsClearEveryHeroAttacksAfterTwoOrThreeDraws)
 {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    // A hurt party (Tarsin dead, Vesna at a third): 383 of 600, so some seeds panic. The random
+    // weakling may be the dead hero. A panic ends the turn after two draws, otherwise the
+    // interest test always fails with nothing known: three draws.
+    struct Case {
+        unsigned seed, hero, weakling;
+        bool panics;
+    } cases[] = {
+        {1, 0, 3, false}, {1, 3, 3, false}, {3, 0, 2, true}, {4, 3, 1, false}, {6, 0, 1, true}, {6, 3, 1, true},
+    };
+    for (const Case& c : cases) {
         BattleFixture f;
-        f.start(20, seed);
-        for (unsigned h = 0; h < 4; ++h) {
-            // Replays the draws: random weakling, panic, then the interest test if no panic.
-            std::srand(seed * 10 + h);
-            const unsigned weakling = unsigned(std::rand()) % 4;
-            const unsigned panicRoll = unsigned(std::rand()) % 600;
-            unsigned confidence = 0;
-            for (unsigned i = 0; i < 4; ++i)
-                confidence += unsigned(100.0 * f.battle->hero(i).hp / f.rules.maxHp(f.battle->hero(i)) + 50.0);
-            const int expected = panicRoll > confidence ? 2 : 3;
+        f.start();
+        f.healAll();
+        f.hero(1).hp = 0;
+        f.hero(2).hp = f.rules.maxHp(f.hero(2)) / 3;
+        const std::string player = "game: Player " + std::to_string(c.hero);
+        EXPECT_EQ(drawsMadeBy(c.seed, [&] { f.battle->heroTurn(c.hero); }), c.panics ? 2 : 3) << c.seed;
+        EXPECT_EQ(f.events.messages, (std::vector<std::string>{f.battle->hero(c.hero).name +
+                                                               " strikes with his weapon against you."}));
+        EXPECT_TRUE(f.log.contains("game: Chose " + std::to_string(c.weakling) + " as my weakling.")) << c.seed;
+        EXPECT_TRUE(f.log.contains(player + (c.panics ? " punches the boss in a panic !" : " enjoys punching the bad guy.")))
+            << c.seed;
+    }
+}
 
-            f.events.clear();
-            f.log.clear();
-            EXPECT_EQ(drawsMadeBy(seed * 10 + h, [&] { f.battle->heroTurn(h); }), expected);
-            ASSERT_EQ(f.events.messages.size(), 1u);
-            EXPECT_EQ(f.events.messages[0], f.battle->hero(h).name + " strikes with his weapon against you.");
-            EXPECT_TRUE(f.log.contains("game: Chose " + std::to_string(weakling) + " as my weakling."));
-            EXPECT_TRUE(f.log.contains(expected == 2 ? "game: Player " + std::to_string(h) + " punches the boss in a panic !"
-                                                     : "game: Player " + std::to_string(h) + " enjoys punching the bad guy."));
-        }
+TEST(HeroAi, JobPlansInFixedScenarios)
+{
+    // Every flag is known but those listed; the party is at full health but for the weak
+    // (just below half) and the dead. Each seed lets the hero act smart.
+    struct Case {
+        const char* what;
+        std::vector<unsigned> unknown;
+        unsigned hero, bossElement;
+        std::vector<unsigned> weak, dead, minionKinds;
+        unsigned seed;
+        const char* choice;
+    };
+    using namespace Strategy;
+    const Case cases[] = {
+        {"a draw of the boss's own element is drawn again", {CounterElement}, 2, Element::Fire, {}, {}, {}, 14,
+         "Vesna casts ice ball on you."},
+        {"without the flag the boss's element stays", {CounterElement, AvoidBossElement}, 2, Element::Fire, {}, {}, {}, 14,
+         "Vesna casts fire ball on you."},
+        {"the healer revives the last dead hero", {}, 1, 0, {}, {0, 2}, {}, 2, "Tarsin casts resurrection on Vesna."},
+        {"one feared minion: the ninja slices the boss", {}, 3, 0, {}, {}, {MinionKind::Sprites}, 1,
+         "Grey Vigil strikes with deep-cut-no-jutsu against you."},
+        {"two feared minions: the ninja swipes", {}, 3, 0, {}, {}, {MinionKind::Sprites, MinionKind::Tomberry}, 1,
+         "Grey Vigil strikes with thousand-cuts-no-jutsu."},
+        {"an unfeared minion does not count", {FearSprites}, 3, 0, {}, {}, {MinionKind::Sprites, MinionKind::Tomberry},
+         1, "Grey Vigil strikes with deep-cut-no-jutsu against you."},
+        {"one feared minion: the wizard's bolt hits the boss", {}, 2, 0, {}, {}, {MinionKind::Tomberry}, 1,
+         "Vesna casts fire ball on you."},
+        {"two feared minions: the wizard's bolt hits all", {}, 2, 0, {}, {}, {MinionKind::Tomberry, MinionKind::Sprites},
+         1, "Vesna casts fire storm."},
+        {"two weak heroes: the healer heals the weakest", {Revive}, 1, 0, {0, 3}, {}, {}, 2,
+         "Tarsin casts heal on Grey Vigil."},
+        {"three weak heroes: the nurses come", {Revive}, 1, 0, {0, 2, 3}, {}, {}, 2,
+         "Tarsin casts \"summon wave of prancing nurses\"."},
+        {"the shield's element is drawn", {Revive, Heal}, 1, 0, {2}, {}, {}, 2, "Tarsin casts lightning shield on Vesna."},
+        {"another draw, another element", {Revive, Heal}, 1, 0, {2}, {}, {}, 6, "Tarsin casts ice shield on Vesna."},
+    };
+    for (const Case& c : cases) {
+        BattleFixture f;
+        f.learnAll();
+        for (unsigned flag : c.unknown) f.knowledge.flags[flag] = 0;
+        f.start();
+        f.healAll();
+        for (unsigned h : c.weak) f.hero(h).hp = f.rules.maxHp(f.hero(h)) / 2 - 1;
+        for (unsigned h : c.dead) f.hero(h).hp = 0;
+        for (unsigned kind : c.minionKinds) A::minions(*f.battle).push_back({kind, 50, 0});
+        A::bossElement(*f.battle) = c.bossElement;
+        std::srand(c.seed);
+        f.battle->heroTurn(c.hero);
+        EXPECT_TRUE(f.log.contains("game: Player " + std::to_string(c.hero) + " acts smart.")) << c.what;
+        EXPECT_EQ(f.events.messages, (std::vector<std::string>{c.choice})) << c.what;
     }
 }
 
@@ -117,8 +170,8 @@ TEST(HeroAi, Flag11PicksTheLivingHeroWithTheLowestScoreWithoutDrawing)
     };
     for (const Case& c : cases) {
         BattleFixture f;
-        f.knowledge.flags[11] = 1;
-        f.knowledge.flags[10] = c.flag10;
+        f.knowledge.flags[Strategy::TargetWeakest] = 1;
+        f.knowledge.flags[Strategy::WeighWeakling] = c.flag10;
         f.start();
         for (unsigned i = 0; i < 4; ++i) f.hero(i).hp = c.hp[i];
         unsigned chosen = 99;
@@ -156,8 +209,8 @@ TEST(HeroAi, Counts)
 
     A::minions(*f.battle) = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 1, 0}};
     EXPECT_EQ(f.battle->countStrategicTargets(), 1u);
-    f.knowledge.flags[7] = 1;
+    f.knowledge.flags[Strategy::FearSprites] = 1;
     EXPECT_EQ(f.battle->countStrategicTargets(), 3u);
-    f.knowledge.flags[8] = 1;
+    f.knowledge.flags[Strategy::FearTomberries] = 1;
     EXPECT_EQ(f.battle->countStrategicTargets(), 4u);
 }
