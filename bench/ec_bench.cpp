@@ -14,7 +14,7 @@ LogDispatcher dispatcher;
 const Logger ecLog("ec", &dispatcher, Trace);
 
 struct Tag : Component {
-    Tag(_Entity* entity, ComponentManager<Tag>* manager) : Component(entity), manager(manager) {}
+    Tag(_Entity* entity, ComponentManager<Tag>* owner) : Component(entity), manager(owner) {}
     void destroy() override { manager->removeComponent(entity()); }
     void clone(EntityRef to) override { manager->cloneComponent(entity(), to); }
     void _copyData(const Tag& base) { value = base.value; }

@@ -24,8 +24,8 @@ void setSprite(zeph::_Entity* entity, zeph::Sprite* sprite)
 
 } // namespace
 
-MoveAnim::MoveAnim(uint64_t duration, const zeph::Vector3& to, bool relative)
-    : Animation(duration), relative(relative), to(to)
+MoveAnim::MoveAnim(uint64_t length, const zeph::Vector3& target, bool isRelative)
+    : Animation(length), relative(isRelative), to(target)
 {
 }
 
@@ -50,8 +50,8 @@ void MoveAnim::finish(zeph::_Entity* entity)
     run(onEnd, entity);
 }
 
-SwapSpriteAnim::SwapSpriteAnim(uint64_t step, zeph::Sprite* sprite, unsigned count)
-    : Animation(step * count), sprite(sprite), count(count)
+SwapSpriteAnim::SwapSpriteAnim(uint64_t step, zeph::Sprite* frames, unsigned frameCount)
+    : Animation(step * frameCount), sprite(frames), count(frameCount)
 {
 }
 

@@ -16,7 +16,7 @@ class Sprite;
 struct alignas(16) Animation {
     using Callback = std::function<void(zeph::_Entity*)>;
 
-    explicit Animation(uint64_t duration = 0) : duration(duration) {}
+    explicit Animation(uint64_t length = 0) : duration(length) {}
     virtual ~Animation() = default;
 
     virtual std::unique_ptr<Animation> clone() const = 0;

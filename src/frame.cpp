@@ -25,7 +25,7 @@ float cellEdge(unsigned k, unsigned n, unsigned tile, float length)
 
 } // namespace
 
-Frame::Frame(const zeph::Sprite* bg, const zeph::Vector2& size) : size(size), sprite(bg)
+Frame::Frame(const zeph::Sprite* bg, const zeph::Vector2& extent) : size(extent), sprite(bg)
 {
     ZEPH_ASSERT(bg);
 }

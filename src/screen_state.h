@@ -11,7 +11,7 @@
 
 class Game;
 
-class ScreenState : public GameState {
+class ScreenState final : public GameState {
 public:
     explicit ScreenState(Game* game);
     ScreenState(const ScreenState&) = delete;

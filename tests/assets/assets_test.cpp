@@ -112,8 +112,8 @@ TEST_P(PictureTest, DecodesAsTruecolourWithItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, PictureTest, ::testing::ValuesIn(kPictures),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
+                         [](const auto& p) {
+                           std::string n = p.param.name;
                            n = n.substr(0, n.find('.'));
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return n;
@@ -335,8 +335,8 @@ TEST_P(SoundTest, OpensWithTheMixerAndHasItsFormatAndLength) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, SoundTest, ::testing::ValuesIn(kSounds), [](const auto& info) {
-  std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Assets, SoundTest, ::testing::ValuesIn(kSounds), [](const auto& p) {
+  std::string n = p.param.name;
   return n.substr(0, n.find('.'));
 });
 

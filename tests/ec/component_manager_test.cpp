@@ -25,7 +25,7 @@ bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 
 // A densely stored component; its per-entity slot lives in a side table so the test
 // does not borrow the sprite slot.
 struct Dot : Component {
-    Dot(_Entity* entity, DenseComponentManager<Dot>* manager) : Component(entity), manager(manager) {}
+    Dot(_Entity* entity, DenseComponentManager<Dot>* owner) : Component(entity), manager(owner) {}
     void destroy() override { manager->removeComponent(entity()); }
     void clone(EntityRef to) override { manager->cloneComponent(entity(), to); }
     void _copyData(const Dot& base) { value = base.value; }
@@ -48,7 +48,7 @@ struct Dot : Component {
 
 // A map-stored component.
 struct Tag : Component {
-    Tag(_Entity* entity, ComponentManager<Tag>* manager) : Component(entity), manager(manager) {}
+    Tag(_Entity* entity, ComponentManager<Tag>* owner) : Component(entity), manager(owner) {}
     void destroy() override { manager->removeComponent(entity()); }
     void clone(EntityRef to) override { manager->cloneComponent(entity(), to); }
     void _copyData(const Tag& base) { text = base.text; color = base.color; }

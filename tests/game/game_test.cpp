@@ -33,9 +33,9 @@ char argv0[] = "vorn";
 char* argv[] = {argv0, nullptr};
 
 // A state that records what the game asks of it; its run() does whatever the test says.
-struct ScriptedState : GameState {
-    explicit ScriptedState(std::vector<std::string>* journal, std::string name)
-        : journal(journal), name(std::move(name))
+struct ScriptedState final : GameState {
+    explicit ScriptedState(std::vector<std::string>* record, std::string label)
+        : journal(record), name(std::move(label))
     {
     }
     void initialize() override { journal->push_back(name + ".initialize"); }

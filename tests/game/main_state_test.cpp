@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SummonSprites", 3, 0, -1, "You unleash a swarm of healing sprites !", 0},
         CommandCase{"SummonTomberry", 3, 1, -1, "You unleash a deadly knifeling !", 2},
         CommandCase{"SummonMageling", 3, 2, -1, "You unleash a mageling minion against your foes !", 1}),
-    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.path); });
+    [](const ::testing::TestParamInfo<CommandCase>& p) { return std::string(p.param.path); });
 
 TEST_F(MainStateTest, ConfirmCommandAssertsTheShapeOfTheMenuStack)
 {

@@ -116,22 +116,22 @@ TEST_F(LoopFixture, MissedTicksComeBackToBackAndMissedFramesAreNotMadeUp)
         bool beyondBound;
     } cases[] = {{45000000, false}, {2 * D + 5, false}, {100000000, true}, {1000000000, true}};
     for (const auto& c : cases) {
-        ManualClock clock;
-        BasicTickLoop<ManualClock> loop(&clock);
-        loop.setMaxFrameDuration(3 * D);
-        loop.start();
-        while (clock.now < 200000000u) loop.nextEvent();
-        while (loop.nextEvent() != FrameEvent) {
+        ManualClock caseClock;
+        BasicTickLoop<ManualClock> caseLoop(&caseClock);
+        caseLoop.setMaxFrameDuration(3 * D);
+        caseLoop.start();
+        while (caseClock.now < 200000000u) caseLoop.nextEvent();
+        while (caseLoop.nextEvent() != FrameEvent) {
         }
-        const uint64_t frameAt = clock.now;
+        const uint64_t frameAt = caseClock.now;
 
-        clock.now += c.stall; // the frame's work stalled
-        const uint64_t stalledAt = clock.now;
-        const size_t waitsBefore = clock.waits.size();
+        caseClock.now += c.stall; // the frame's work stalled
+        const uint64_t stalledAt = caseClock.now;
+        const size_t waitsBefore = caseClock.waits.size();
         int ticks = 0;
-        while (loop.nextEvent() == TickEvent) ++ticks;
-        EXPECT_EQ(clock.waits.size(), waitsBefore) << c.stall; // back to back, no sleep
-        EXPECT_EQ(clock.now, stalledAt);                        // and one frame right after them
+        while (caseLoop.nextEvent() == TickEvent) ++ticks;
+        EXPECT_EQ(caseClock.waits.size(), waitsBefore) << c.stall; // back to back, no sleep
+        EXPECT_EQ(caseClock.now, stalledAt);                        // and one frame right after them
 
         // Grid points passed during the stall: every k * D in [frameAt, stalledAt), or only up
         // to frameAt + 3D when the stall is beyond the bound.
@@ -139,9 +139,9 @@ TEST_F(LoopFixture, MissedTicksComeBackToBackAndMissedFramesAreNotMadeUp)
         EXPECT_EQ(uint64_t(ticks), last - (frameAt - 1) / D) << c.stall;
 
         // One frame for the whole stall; the next follows the frame duration less the margin later.
-        LoopEvent e = loop.nextEvent();
-        while (e != FrameEvent) e = loop.nextEvent();
-        EXPECT_EQ(clock.now, stalledAt + D - D / 2) << c.stall;
+        LoopEvent e = caseLoop.nextEvent();
+        while (e != FrameEvent) e = caseLoop.nextEvent();
+        EXPECT_EQ(caseClock.now, stalledAt + D - D / 2) << c.stall;
     }
 }
 

@@ -78,7 +78,7 @@ private:
 };
 
 template <typename... Args>
-class Signal : public SignalBase {
+class Signal final : public SignalBase {
 public:
     using Slot = std::function<void(Args...)>;
 

@@ -19,8 +19,8 @@ const char* glErrorName(GLenum code);
 std::string glErrorMessage(GLenum code, const char* file, int line);
 
 struct GLError : public std::logic_error {
-    GLError(GLenum code, const char* file, int line)
-        : std::logic_error(glErrorMessage(code, file, line)), code(code) {}
+    GLError(GLenum error, const char* file, int line)
+        : std::logic_error(glErrorMessage(error, file, line)), code(error) {}
     GLenum code;
 };
 

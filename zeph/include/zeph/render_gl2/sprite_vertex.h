@@ -9,8 +9,8 @@ namespace zeph {
 
 struct SpriteVertex {
     SpriteVertex() : position(0.f, 0.f, 0.f, 1.f), color(1.f, 1.f, 1.f, 1.f), texCoord(0.f, 0.f) {}
-    SpriteVertex(const Vector4& position, const Vector4& color, const Vector2& texCoord)
-        : position(position), color(color), texCoord(texCoord)
+    SpriteVertex(const Vector4& at, const Vector4& tint, const Vector2& uv)
+        : position(at), color(tint), texCoord(uv)
     {
     }
 
