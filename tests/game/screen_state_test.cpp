@@ -10,6 +10,7 @@
 #include "screen_state.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
+#include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
 using vorn_test::Pixel;
@@ -101,6 +102,28 @@ TEST_F(ScreenFixture, SpacePressedOnTheKeyboardEndsTheScreenWithThePictureOnScre
     ASSERT_TRUE(pressed);
     // The splash is stretched over the whole 1280 x 720 window, top row of the picture at the top.
     EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
+}
+
+TEST_F(ScreenFixture, TheIterationThatSeesSpaceStillDrawsThePicture)
+{
+    ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+    pushQuit();
+    game->setNextState(screen);
+    game->run();
+    ASSERT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
+
+    // Space is already down when the screen runs again with another picture, so its first
+    // iteration is also its last.
+    screen->setImage("credits.png");
+    ASSERT_TRUE(vorn_test::keyDownInWindow("vorn", "space"));
+    SDL_Event e;
+    for (int i = 0; i < 100 && !game->sys()->getKeyState(SDL_SCANCODE_SPACE); ++i) SDL_WaitEventTimeout(&e, 50);
+    ASSERT_TRUE(game->sys()->getKeyState(SDL_SCANCODE_SPACE));
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+    screen->run();
+    EXPECT_EQ(corners(), (std::vector<Pixel>{yellow, yellow, blue, blue}));
 }
 
 TEST_F(ScreenFixture, AQuitRequestEndsItWithNothingQueued)

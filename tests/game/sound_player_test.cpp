@@ -4,8 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "game.h"
 #include "sound_player.h"
@@ -67,7 +70,68 @@ struct SoundFixture : ::testing::Test {
     }
 };
 
+// The frames the mixer has produced: the audio device's own clock, advanced by its thread.
+struct MixerClock {
+    std::mutex mutex;
+    std::condition_variable advanced;
+    uint64_t frames = 0;
+
+    MixerClock() { Mix_SetPostMix(&MixerClock::count, this); }
+    ~MixerClock() { Mix_SetPostMix(nullptr, nullptr); }
+    static void count(void* self, Uint8*, int bytes)
+    {
+        auto* clock = static_cast<MixerClock*>(self);
+        {
+            std::lock_guard<std::mutex> lock(clock->mutex);
+            clock->frames += uint64_t(bytes) / 4;  // 16-bit stereo
+        }
+        clock->advanced.notify_all();
+    }
+    uint64_t now()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+    // Returns once the mixer has produced frame `target`; the bound only keeps a broken
+    // device from hanging the test.
+    bool waitUntil(uint64_t target)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return advanced.wait_for(lock, std::chrono::seconds(30), [&] { return frames >= target; });
+    }
+};
+
 } // namespace
+
+TEST_F(SoundFixture, MusicLoopsAndSoundsPlayTheirLoopCountOnTheMixersClock)
+{
+    // A 0.2 s tone is 8820 frames; a margin of a few device buffers covers the start.
+    const uint64_t length = 8820, margin = 4096;
+    const std::string clip = (dir.path() / "clip.ogg").string();
+    ASSERT_TRUE(vorn_test::writeOggTone(clip, 0.2, 550.0));
+    MixerClock clock;
+
+    Music* music = player->loadMusic(clip);
+    ASSERT_NE(music, nullptr);
+    player->playMusic(music);
+    ASSERT_TRUE(clock.waitUntil(clock.now() + 3 * length + margin));
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music stopped instead of starting again";
+    Mix_HaltMusic();
+
+    Sound* sound = player->loadSound(clip);
+    ASSERT_NE(sound, nullptr);
+    for (int loops : {0, 2}) {
+        const int channel = player->playSound(sound, loops);
+        ASSERT_GE(channel, 0);
+        const uint64_t start = clock.now(), plays = uint64_t(loops) + 1;
+        if (loops > 0) {
+            ASSERT_TRUE(clock.waitUntil(start + (plays - 1) * length + margin));
+            EXPECT_EQ(Mix_Playing(channel), 1) << "a sound asked to repeat " << loops << " times stopped early";
+        }
+        ASSERT_TRUE(clock.waitUntil(start + plays * length + margin));
+        EXPECT_EQ(Mix_Playing(channel), 0) << loops;
+    }
+}
 
 TEST_F(SoundFixture, MusicIsLoadedOnceAndFreedAfterTheLastRelease)
 {

@@ -300,6 +300,25 @@ TEST_F(RendererTest, ClearedBatchesDrawNothingAndKeepTheirBuffers)
     EXPECT_EQ(b.vertexBufferId(), vbo);
 }
 
+TEST_F(RendererTest, CompiledProgramsTakeTheirAttributeLocationsFromTheFormat)
+{
+    // Locations in neither declaration, alphabetical nor reverse order, so a driver choosing
+    // them by itself cannot match by chance.
+    const VertexAttribInfo table[] = {
+        {"vx_position", 1, 4, GL_FLOAT, GL_FALSE, 0},
+        {"vx_color", 2, 4, GL_FLOAT, GL_FALSE, 16},
+        {"vx_texCoord", 0, 2, GL_FLOAT, GL_FALSE, 32},
+        {nullptr, 0, 0, 0, GL_FALSE, 0},
+    };
+    const VertexFormat format(48, table);
+    ShaderObject vs = renderer->compileShader("vs", GL_VERTEX_SHADER, GlslSource(Renderer::vertexShaderText));
+    ShaderObject fs = renderer->compileShader("fs", GL_FRAGMENT_SHADER, GlslSource(Renderer::fragmentShaderText));
+    ProgramObject p = renderer->compileProgram("permuted", format, vs, fs);
+    ASSERT_TRUE(p.isLinked());
+    for (const VertexAttribInfo& a : format.attributes())
+        EXPECT_EQ(glGetAttribLocation(p.id(), a.name), GLint(a.index)) << a.name;
+}
+
 TEST_F(RendererTest, ShaderDiagnosticsGoToTheLog)
 {
     capture.clear();
