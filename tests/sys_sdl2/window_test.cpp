@@ -154,3 +154,21 @@ TEST(WindowStandalone, FailureWithoutOpenGlLeavesItInvalid)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_GT(errors[0].size(), std::string("sys_sdl2: Failed to create SDL window.").size());
 }
+
+TEST(WindowStandalone, AFailedContextClosesTheWindowItWasFor)
+{
+    LogCapture log;
+    SysModule sys(log.dispatcher(), Trace);
+    ASSERT_TRUE(sys.initialize());
+    // The window opens, but no driver makes an OpenGL 9 context for it.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 9);
+    Window* window = sys.createWindow("nocontext", 10, 10);
+    SDL_GL_ResetAttributes();
+    EXPECT_EQ(window, nullptr);
+    auto errors = log.linesStartingWith("sys_sdl2: failed to create OpenGL context: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(log.levelOf(errors[0]), Error);
+    // Nothing of it is left open, and it was never a window to destroy.
+    for (uint32_t id = 1; id < 1024; ++id) EXPECT_EQ(SDL_GetWindowFromID(id), nullptr) << id;
+    EXPECT_EQ(log.count("sys_sdl2: Destroy window: \"nocontext\""), 0);
+}
