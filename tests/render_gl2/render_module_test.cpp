@@ -77,7 +77,7 @@ TEST_F(RenderModuleTest, ShutdownLeavesRenderersUsableUntilDestruction)
         program = first->spriteShader().program->id();
         module.shutdown();
         EXPECT_FALSE(module.isInitialized());
-        EXPECT_TRUE(capture.contains("render_gl2: Render module shutdown..."));
+        EXPECT_EQ(capture.levelOf("render_gl2: Render module shutdown..."), Info);
         EXPECT_NE(assertionText([&] { module.shutdown(); }).find("'_initialized'"), std::string::npos);
         EXPECT_TRUE(glIsProgram(program));
         first->clearBatches();

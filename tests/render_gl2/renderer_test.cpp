@@ -370,6 +370,7 @@ TEST_F(RendererTest, LoadTextureOncePerPathAndFlags)
     EXPECT_EQ(renderer->loadTexture("bg.png", 0xA0), a);
     const std::string warning = "render_gl2: Texture \"bg.png\" not preloaded.";
     EXPECT_EQ(countLines(warning), 1u);
+    EXPECT_EQ(capture.levelOf(warning), Warning);
 
     Texture* b = renderer->loadTexture("bg.png", 0);
     EXPECT_NE(b, a);

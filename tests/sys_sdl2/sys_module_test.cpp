@@ -79,6 +79,8 @@ TEST(SysModuleLifecycle, StartAndStopLogAndNeedInitialization)
     ASSERT_NE(shutdownAt, lines.end());
     ASSERT_NE(destroyAt, lines.end());
     EXPECT_LT(shutdownAt, destroyAt);
+    EXPECT_EQ(log.levelOf(*shutdownAt), Info);
+    EXPECT_EQ(log.levelOf(*destroyAt), Info);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 

@@ -141,8 +141,10 @@ TEST_F(LoaderTest, TwentyThreadsGiveEightWorkersThatRunAtOnce)
         for (auto& l : loaders) l->wait();
 
         std::set<std::string> threads;
-        for (const std::string& line : capture.linesStartingWith("sys_sdl2: Loading gate"))
+        for (const std::string& line : capture.linesStartingWith("sys_sdl2: Loading gate")) {
             threads.insert(line.substr(line.find(" from thread ")));
+            EXPECT_EQ(capture.levelOf(line), Info) << line;
+        }
         EXPECT_EQ(threads.size(), 8u);
     }
     EXPECT_EQ(capture.linesStartingWith("sys_sdl2: Joined loader thread ").size(), 8u);
