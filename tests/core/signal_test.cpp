@@ -19,11 +19,18 @@ TEST(Signal, CallsInOrderAndSurvivesMiddleDisconnect)
     b.disconnect(); // harmless
     s.emit();
     EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 1, 3}));
-    EXPECT_EQ(s._first()._get(), a._get());
-    EXPECT_EQ(s._last()._get(), c._get());
-    EXPECT_EQ(a->next._get(), c._get());
-    EXPECT_EQ(c->prev._get(), a._get());
     EXPECT_EQ(b->signal, nullptr);
+
+    // The list closed over the gap: a new slot comes last, and either end can go.
+    Connection d = s.connect([&] { calls.push_back(4); });
+    calls.clear();
+    s.emit();
+    EXPECT_EQ(calls, (std::vector<int>{1, 3, 4}));
+    a.disconnect();
+    d.disconnect();
+    calls.clear();
+    s.emit();
+    EXPECT_EQ(calls, (std::vector<int>{3}));
 }
 
 TEST(Signal, OnlyConnectionLeavesEmptyListAndDroppedHandleKeepsWorking)
@@ -34,13 +41,19 @@ TEST(Signal, OnlyConnectionLeavesEmptyListAndDroppedHandleKeepsWorking)
     s.emit();
     EXPECT_EQ(calls, 1);
     Connection first = s._first();
-    EXPECT_EQ(first->refCount, 3); // the signal's two ends and ours
     first.disconnect();
     EXPECT_FALSE(s._first().isValid());
     EXPECT_FALSE(s._last().isValid());
-    EXPECT_EQ(first->refCount, 1);
+    // Our handle outlives its place in the list and tells it is cut.
+    EXPECT_TRUE(first.isValid());
+    EXPECT_EQ(first->signal, nullptr);
     s.emit();
     EXPECT_EQ(calls, 1);
+    int later = 0;
+    s.connect([&] { ++later; });
+    s.emit();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(later, 1);
 }
 
 TEST(Signal, DisconnectReleasesCapturedState)

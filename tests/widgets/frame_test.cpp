@@ -114,9 +114,12 @@ TEST_F(FrameTest, SmallAndEmptyFrames)
     EXPECT_FLOAT_EQ(tiny[0].top, 66);
     EXPECT_FLOAT_EQ(tiny[0].bottom, 50);
 
-    zeph::Sprite bare; // no picture: no tile size to tile with
+    zeph::Sprite bare; // no picture: no tile size to tile with, so nothing is queued
     Frame frame(&bare, zeph::Vector2(48, 48));
+    renderer->clearBatches();
+    const size_t batches = renderer->batchCount();
     frame.render(renderer);
+    EXPECT_EQ(renderer->batchCount(), batches);
 
     const std::string text = vorn_test::assertionText([&] { Frame broken(nullptr, zeph::Vector2(1, 1)); });
     EXPECT_NE(text.find("Assertion failed: 'bg'"), std::string::npos) << text;

@@ -157,11 +157,20 @@ TEST_F(MenuTest, OnlyTheFirstInputThatAppliesIsHandled)
     EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(cancels, 1);
 
+    // Empty actions are skipped: nothing runs, and the menu goes on answering its keys.
     auto noCancel = makeMenu("E");
-    press(*noCancel, KeyCancel); // an empty cancel action is skipped
+    press(*noCancel, KeyCancel);
+    EXPECT_EQ(log.size(), 1u);
+    press(*noCancel, KeyOk);
+    EXPECT_EQ(log, (std::vector<std::string>{log.front(), "A"}));
     auto noAction = std::make_unique<Menu>(&skin, &font, &block, Menu::Action{}, zeph::Vector2(0, 0));
     noAction->addEntry("A", Enabled, {});
+    noAction->addEntry("B", Enabled, [this] { log.push_back("B"); });
     press(*noAction, KeyOk);
+    EXPECT_EQ(log.size(), 2u);
+    press(*noAction, KeyDown);
+    press(*noAction, KeyOk);
+    EXPECT_EQ(log.back(), "B");
 }
 
 TEST_F(MenuTest, AnActionMayGrowItsOwnMenu)
