@@ -20,7 +20,7 @@
 //
 // A looping song is rendered as one period of an endless repetition: what rings past the end
 // is folded back onto the start, so the file repeats without a seam.
-#include <vorbis/vorbisenc.h>
+#include "ogg_encoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,8 +69,11 @@ double parseNote(const std::string& t) {
   size_t i = 1;
   if (t[i] == '#') n++, i++;
   else if (t[i] == 'b' && i + 1 < t.size()) n--, i++;
-  int octave = std::stoi(t.substr(i));
-  return 12 * (octave + 1) + n;
+  const std::string octave = t.substr(i);
+  const size_t digits = octave[0] == '-' ? 1 : 0;
+  if (octave.size() == digits || octave.find_first_not_of("0123456789", digits) != std::string::npos)
+    throw std::runtime_error("bad note " + t);
+  return 12 * (std::stoi(octave) + 1) + n;
 }
 
 Song parseSong(std::istream& in, const std::string& name) {
@@ -93,7 +96,11 @@ Song parseSong(std::istream& in, const std::string& name) {
         std::string inst = cmd.substr(0, cmd.size() - 1);
         if (!song.instruments.count(inst)) throw std::runtime_error("unknown instrument " + inst);
         std::vector<std::string> tokens;
-        for (std::string t; ls >> t;) tokens.push_back(t);
+        for (std::string t; ls >> t;) {
+          // Checked here, where the line is known.
+          if (t != "." && t != "-" && t != "x") parseNote(t);
+          tokens.push_back(t);
+        }
         song.patterns[current].emplace_back(inst, tokens);
         continue;
       }
@@ -296,68 +303,12 @@ std::vector<float> render(const Song& song) {
 void encode(const std::vector<float>& pcm, const std::string& path) {
   std::ofstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot write " + path);
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.4f) != 0) throw std::runtime_error("vorbis init");
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "ENCODER", "vorn_synth");
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 0x766f726e);
-  ogg_packet header, comm, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comm);
-  ogg_stream_packetin(&os, &code);
-  ogg_page og;
-  auto write = [&](const ogg_page& p) {
-    file.write(reinterpret_cast<const char*>(p.header), p.header_len);
-    file.write(reinterpret_cast<const char*>(p.body), p.body_len);
-  };
-  while (ogg_stream_flush(&os, &og)) write(og);
-  const long frames = long(pcm.size() / 2);
-  const long chunk = 4096;
-  long at = 0;
-  bool eos = false, ended = false;
-  while (!ended) {
-    long n = std::min(chunk, frames - at);
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, int(n));
-      for (long i = 0; i < n; ++i) {
-        buf[0][i] = pcm[size_t(at + i) * 2];
-        buf[1][i] = pcm[size_t(at + i) * 2 + 1];
-      }
-      vorbis_analysis_wrote(&vd, int(n));
-      at += n;
-    } else {
-      // Marks the end of the stream, so the last partial block is flushed too.
-      vorbis_analysis_wrote(&vd, 0);
-      ended = true;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (!eos && ogg_stream_pageout(&os, &og)) {
-          write(og);
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  while (ogg_stream_flush(&os, &og)) write(og);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  if (!file) throw std::runtime_error("cannot write " + path);
+  vorn_tools::OggOptions options;
+  options.rate = kRate;
+  options.quality = 0.4f;
+  options.serial = 0x766f726e;
+  options.encoderTag = "vorn_synth";
+  if (!vorn_tools::encodeOggVorbis(pcm, options, file)) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
