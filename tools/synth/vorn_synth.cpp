@@ -37,295 +37,320 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
+constexpr int Rate = 44100;
+constexpr double Pi = 3.14159265358979323846;
 
 struct Instrument {
-  std::string wave = "square";
-  double duty = 0.5, attack = 0.005, decay = 0.1, sustain = 0.7, release = 0.05;
-  double gain = 0.2, pan = 0, pitch = 48, slide = 0, vibrato = 0, vibrate = 5.5;
-  double tone = 0.5, echo = 0, echosteps = 3, arpstep = 1.0 / 50;
-  std::vector<int> arp;
+    std::string wave = "square";
+    double duty = 0.5, attack = 0.005, decay = 0.1, sustain = 0.7, release = 0.05;
+    double gain = 0.2, pan = 0, pitch = 48, slide = 0, vibrato = 0, vibrate = 5.5;
+    double tone = 0.5, echo = 0, echosteps = 3, arpstep = 1.0 / 50;
+    std::vector<int> arp;
 };
 
 struct Event {
-  const Instrument* inst;
-  double note;  // MIDI number
-  long start, length;  // samples; length until the release begins
+    const Instrument* inst;
+    double note;        // MIDI number
+    long start, length; // samples; length until the release begins
 };
 
 struct Song {
-  double tempo = 120, steps = 4, gain = 1;
-  bool loop = true;
-  std::map<std::string, Instrument> instruments;
-  std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> patterns;
-  std::vector<std::string> order;
+    double tempo = 120, steps = 4, gain = 1;
+    bool loop = true;
+    std::map<std::string, Instrument> instruments;
+    std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> patterns;
+    std::vector<std::string> order;
 };
 
-double parseNote(const std::string& t) {
-  static const int base[] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
-  if (t.size() < 2 || t[0] < 'a' || t[0] > 'g') throw std::runtime_error("bad note " + t);
-  int n = base[t[0] - 'a'];
-  size_t i = 1;
-  if (t[i] == '#') n++, i++;
-  else if (t[i] == 'b' && i + 1 < t.size()) n--, i++;
-  const std::string octave = t.substr(i);
-  const size_t digits = octave[0] == '-' ? 1 : 0;
-  if (octave.size() == digits || octave.find_first_not_of("0123456789", digits) != std::string::npos)
-    throw std::runtime_error("bad note " + t);
-  return 12 * (std::stoi(octave) + 1) + n;
+double parseNote(const std::string& t)
+{
+    static const int base[] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
+    if (t.size() < 2 || t[0] < 'a' || t[0] > 'g') throw std::runtime_error("bad note " + t);
+    int n = base[t[0] - 'a'];
+    size_t i = 1;
+    if (t[i] == '#')
+        n++, i++;
+    else if (t[i] == 'b' && i + 1 < t.size())
+        n--, i++;
+    const std::string octave = t.substr(i);
+    const size_t digits = octave[0] == '-' ? 1 : 0;
+    if (octave.size() == digits || octave.find_first_not_of("0123456789", digits) != std::string::npos)
+        throw std::runtime_error("bad note " + t);
+    return 12 * (std::stoi(octave) + 1) + n;
 }
 
-Song parseSong(std::istream& in, const std::string& name) {
-  Song song;
-  std::string line, current;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    try {
-      if (auto c = line.find(';'); c != std::string::npos) line.erase(c);
-      std::istringstream ls(line);
-      std::string cmd;
-      if (!(ls >> cmd)) continue;
-      if (!current.empty()) {
-        if (cmd == "end") {
-          current.clear();
-          continue;
+Song parseSong(std::istream& in, const std::string& name)
+{
+    Song song;
+    std::string line, current;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        try {
+            if (auto c = line.find(';'); c != std::string::npos) line.erase(c);
+            std::istringstream ls(line);
+            std::string cmd;
+            if (!(ls >> cmd)) continue;
+            if (!current.empty()) {
+                if (cmd == "end") {
+                    current.clear();
+                    continue;
+                }
+                if (cmd.back() != ':') throw std::runtime_error("expected INSTRUMENT: tokens");
+                std::string inst = cmd.substr(0, cmd.size() - 1);
+                if (!song.instruments.count(inst)) throw std::runtime_error("unknown instrument " + inst);
+                std::vector<std::string> tokens;
+                for (std::string t; ls >> t;) {
+                    // Checked here, where the line is known.
+                    if (t != "." && t != "-" && t != "x") parseNote(t);
+                    tokens.push_back(t);
+                }
+                song.patterns[current].emplace_back(inst, tokens);
+                continue;
+            }
+            if (cmd == "tempo")
+                ls >> song.tempo;
+            else if (cmd == "steps")
+                ls >> song.steps;
+            else if (cmd == "gain")
+                ls >> song.gain;
+            else if (cmd == "loop")
+                ls >> song.loop;
+            else if (cmd == "pattern") {
+                ls >> current;
+                song.patterns[current];
+            } else if (cmd == "song") {
+                for (std::string p; ls >> p;) {
+                    std::istringstream parts(p);
+                    for (std::string part; std::getline(parts, part, '+');)
+                        if (!song.patterns.count(part)) throw std::runtime_error("unknown pattern " + part);
+                    song.order.push_back(p);
+                }
+            } else if (cmd == "instrument") {
+                std::string n;
+                ls >> n;
+                Instrument inst;
+                for (std::string kv; ls >> kv;) {
+                    auto eq = kv.find('=');
+                    if (eq == std::string::npos) throw std::runtime_error("expected key=value: " + kv);
+                    std::string k = kv.substr(0, eq), v = kv.substr(eq + 1);
+                    if (k == "wave")
+                        inst.wave = v;
+                    else if (k == "arp") {
+                        std::istringstream vs(v);
+                        for (std::string s; std::getline(vs, s, ',');) inst.arp.push_back(std::stoi(s));
+                    } else if (k == "pitch")
+                        inst.pitch = parseNote(v);
+                    else {
+                        double d = std::stod(v);
+                        std::map<std::string, double*> keys = {{"duty", &inst.duty},
+                                                               {"attack", &inst.attack},
+                                                               {"decay", &inst.decay},
+                                                               {"sustain", &inst.sustain},
+                                                               {"release", &inst.release},
+                                                               {"gain", &inst.gain},
+                                                               {"pan", &inst.pan},
+                                                               {"slide", &inst.slide},
+                                                               {"vibrato", &inst.vibrato},
+                                                               {"vibrate", &inst.vibrate},
+                                                               {"tone", &inst.tone},
+                                                               {"echo", &inst.echo},
+                                                               {"echosteps", &inst.echosteps},
+                                                               {"arpstep", &inst.arpstep}};
+                        auto it = keys.find(k);
+                        if (it == keys.end()) throw std::runtime_error("unknown key " + k);
+                        *it->second = d;
+                    }
+                }
+                static const char* waves[] = {"square", "triangle", "saw", "sine", "noise", "kick"};
+                if (std::find(std::begin(waves), std::end(waves), inst.wave) == std::end(waves))
+                    throw std::runtime_error("unknown wave " + inst.wave);
+                song.instruments[n] = inst;
+            } else {
+                throw std::runtime_error("unknown command " + cmd);
+            }
+        } catch (const std::exception& e) {
+            throw std::runtime_error(name + ":" + std::to_string(lineNo) + ": " + e.what());
         }
-        if (cmd.back() != ':') throw std::runtime_error("expected INSTRUMENT: tokens");
-        std::string inst = cmd.substr(0, cmd.size() - 1);
-        if (!song.instruments.count(inst)) throw std::runtime_error("unknown instrument " + inst);
-        std::vector<std::string> tokens;
-        for (std::string t; ls >> t;) {
-          // Checked here, where the line is known.
-          if (t != "." && t != "-" && t != "x") parseNote(t);
-          tokens.push_back(t);
-        }
-        song.patterns[current].emplace_back(inst, tokens);
-        continue;
-      }
-      if (cmd == "tempo") ls >> song.tempo;
-      else if (cmd == "steps") ls >> song.steps;
-      else if (cmd == "gain") ls >> song.gain;
-      else if (cmd == "loop") ls >> song.loop;
-      else if (cmd == "pattern") {
-        ls >> current;
-        song.patterns[current];
-      } else if (cmd == "song") {
-        for (std::string p; ls >> p;) {
-          std::istringstream parts(p);
-          for (std::string part; std::getline(parts, part, '+');)
-            if (!song.patterns.count(part)) throw std::runtime_error("unknown pattern " + part);
-          song.order.push_back(p);
-        }
-      } else if (cmd == "instrument") {
-        std::string n;
-        ls >> n;
-        Instrument inst;
-        for (std::string kv; ls >> kv;) {
-          auto eq = kv.find('=');
-          if (eq == std::string::npos) throw std::runtime_error("expected key=value: " + kv);
-          std::string k = kv.substr(0, eq), v = kv.substr(eq + 1);
-          if (k == "wave") inst.wave = v;
-          else if (k == "arp") {
-            std::istringstream vs(v);
-            for (std::string s; std::getline(vs, s, ',');) inst.arp.push_back(std::stoi(s));
-          } else if (k == "pitch") inst.pitch = parseNote(v);
-          else {
-            double d = std::stod(v);
-            std::map<std::string, double*> keys = {
-                {"duty", &inst.duty},       {"attack", &inst.attack},   {"decay", &inst.decay},
-                {"sustain", &inst.sustain}, {"release", &inst.release}, {"gain", &inst.gain},
-                {"pan", &inst.pan},         {"slide", &inst.slide},     {"vibrato", &inst.vibrato},
-                {"vibrate", &inst.vibrate}, {"tone", &inst.tone},       {"echo", &inst.echo},
-                {"echosteps", &inst.echosteps}, {"arpstep", &inst.arpstep}};
-            auto it = keys.find(k);
-            if (it == keys.end()) throw std::runtime_error("unknown key " + k);
-            *it->second = d;
-          }
-        }
-        static const char* waves[] = {"square", "triangle", "saw", "sine", "noise", "kick"};
-        if (std::find(std::begin(waves), std::end(waves), inst.wave) == std::end(waves))
-          throw std::runtime_error("unknown wave " + inst.wave);
-        song.instruments[n] = inst;
-      } else {
-        throw std::runtime_error("unknown command " + cmd);
-      }
-    } catch (const std::exception& e) {
-      throw std::runtime_error(name + ":" + std::to_string(lineNo) + ": " + e.what());
     }
-  }
-  if (!current.empty()) throw std::runtime_error(name + ": pattern " + current + " without end");
-  if (song.order.empty()) throw std::runtime_error(name + ": no song line");
-  return song;
+    if (!current.empty()) throw std::runtime_error(name + ": pattern " + current + " without end");
+    if (song.order.empty()) throw std::runtime_error(name + ": no song line");
+    return song;
 }
 
 // Band-limiting correction for a unit step at phase 0 (polyBLEP), softening edges.
-double blep(double t, double dt) {
-  if (t < dt) {
-    t /= dt;
-    return t + t - t * t - 1;
-  }
-  if (t > 1 - dt) {
-    t = (t - 1) / dt;
-    return t * t + t + t + 1;
-  }
-  return 0;
+double blep(double t, double dt)
+{
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
 }
 
 // Renders one note into `out` (stereo, interleaved), folding samples past the end back to
 // the start when the song loops.
-void renderEvent(const Event& e, double stepSamples, bool loop, std::vector<float>& out,
-                 uint32_t& noiseSeed) {
-  const Instrument& in = *e.inst;
-  long frames = long(out.size() / 2);
-  long attack = std::max(1L, long(in.attack * kRate));
-  long decay = std::max(1L, long(in.decay * kRate));
-  long release = std::max(1L, long(in.release * kRate));
-  long total = e.length + release;
-  double phase = 0, noise = 0, noiseHold = 0, kickPhase = 0;
-  double left = std::sqrt(0.5 * (1 - in.pan)), right = std::sqrt(0.5 * (1 + in.pan));
-  std::vector<float> voice(size_t(total), 0.f);
-  double level = 0;
-  for (long i = 0; i < total; ++i) {
-    double t = double(i) / kRate;
-    // Envelope: attack, decay to sustain, release from wherever the level stood.
-    double env;
-    if (i < e.length) {
-      if (i < attack) env = double(i) / attack;
-      else env = in.sustain + (1 - in.sustain) * std::exp(-3.0 * double(i - attack) / decay);
-      level = env;
-    } else {
-      env = level * (1 - double(i - e.length) / release);
+void renderEvent(const Event& e, double stepSamples, bool loop, std::vector<float>& out, uint32_t& noiseSeed)
+{
+    const Instrument& in = *e.inst;
+    long frames = long(out.size() / 2);
+    long attack = std::max(1L, long(in.attack * Rate));
+    long decay = std::max(1L, long(in.decay * Rate));
+    long release = std::max(1L, long(in.release * Rate));
+    long total = e.length + release;
+    double phase = 0, noise = 0, noiseHold = 0, kickPhase = 0;
+    double left = std::sqrt(0.5 * (1 - in.pan)), right = std::sqrt(0.5 * (1 + in.pan));
+    std::vector<float> voice(size_t(total), 0.f);
+    double level = 0;
+    for (long i = 0; i < total; ++i) {
+        double t = double(i) / Rate;
+        // Envelope: attack, decay to sustain, release from wherever the level stood.
+        double env;
+        if (i < e.length) {
+            if (i < attack)
+                env = double(i) / attack;
+            else
+                env = in.sustain + (1 - in.sustain) * std::exp(-3.0 * double(i - attack) / decay);
+            level = env;
+        } else {
+            env = level * (1 - double(i - e.length) / release);
+        }
+        double note = e.note + in.slide * std::min(1.0, double(i) / std::max(1L, e.length));
+        if (in.vibrato > 0 && t > 0.08) note += in.vibrato * std::sin(2 * Pi * in.vibrate * t);
+        if (!in.arp.empty()) note += in.arp[size_t(t / in.arpstep) % in.arp.size()];
+        double freq = 440.0 * std::pow(2.0, (note - 69) / 12);
+        double dt = freq / Rate;
+        double s = 0;
+        if (in.wave == "square") {
+            // A narrow pulse averages 2 * duty - 1; taking that off centres it on zero, so the mix
+            // keeps no offset that would waste headroom and thump when the sound starts or stops.
+            s = (phase < in.duty ? 1 : -1) + blep(phase, dt) - blep(std::fmod(phase + 1 - in.duty, 1.0), dt) -
+                (2 * in.duty - 1);
+        } else if (in.wave == "saw") {
+            s = 2 * phase - 1 - blep(phase, dt);
+        } else if (in.wave == "triangle") {
+            s = 4 * std::fabs(phase - 0.5) - 1;
+        } else if (in.wave == "sine") {
+            s = std::sin(2 * Pi * phase);
+        } else if (in.wave == "noise") {
+            // Sample-and-hold noise at the note's rate, then a one-pole low-pass set by `tone`.
+            noiseHold += dt * 8;
+            if (noiseHold >= 1) {
+                noiseHold -= std::floor(noiseHold);
+                noiseSeed = noiseSeed * 1664525u + 1013904223u;
+                noise = double(noiseSeed >> 8) / 8388608.0 - 1;
+            }
+            s = noise;
+        } else { // kick: a sine whose pitch falls fast from four times the note
+            double f = freq * (1 + 3 * std::exp(-t * 40));
+            kickPhase += f / Rate;
+            s = std::sin(2 * Pi * kickPhase);
+        }
+        phase += dt;
+        phase -= std::floor(phase);
+        voice[size_t(i)] = float(s * env * in.gain);
     }
-    double note = e.note + in.slide * std::min(1.0, double(i) / std::max(1L, e.length));
-    if (in.vibrato > 0 && t > 0.08) note += in.vibrato * std::sin(2 * kPi * in.vibrate * t);
-    if (!in.arp.empty()) note += in.arp[size_t(t / in.arpstep) % in.arp.size()];
-    double freq = 440.0 * std::pow(2.0, (note - 69) / 12);
-    double dt = freq / kRate;
-    double s = 0;
-    if (in.wave == "square") {
-      // A narrow pulse averages 2 * duty - 1; taking that off centres it on zero, so the mix
-      // keeps no offset that would waste headroom and thump when the sound starts or stops.
-      s = (phase < in.duty ? 1 : -1) + blep(phase, dt) - blep(std::fmod(phase + 1 - in.duty, 1.0), dt) -
-          (2 * in.duty - 1);
-    } else if (in.wave == "saw") {
-      s = 2 * phase - 1 - blep(phase, dt);
-    } else if (in.wave == "triangle") {
-      s = 4 * std::fabs(phase - 0.5) - 1;
-    } else if (in.wave == "sine") {
-      s = std::sin(2 * kPi * phase);
-    } else if (in.wave == "noise") {
-      // Sample-and-hold noise at the note's rate, then a one-pole low-pass set by `tone`.
-      noiseHold += dt * 8;
-      if (noiseHold >= 1) {
-        noiseHold -= std::floor(noiseHold);
-        noiseSeed = noiseSeed * 1664525u + 1013904223u;
-        noise = double(noiseSeed >> 8) / 8388608.0 - 1;
-      }
-      s = noise;
-    } else {  // kick: a sine whose pitch falls fast from four times the note
-      double f = freq * (1 + 3 * std::exp(-t * 40));
-      kickPhase += f / kRate;
-      s = std::sin(2 * kPi * kickPhase);
+    if (in.wave == "noise") {
+        double a = std::clamp(in.tone, 0.01, 1.0), y = 0;
+        for (auto& v : voice) v = float(y += a * (v - y));
     }
-    phase += dt;
-    phase -= std::floor(phase);
-    voice[size_t(i)] = float(s * env * in.gain);
-  }
-  if (in.wave == "noise") {
-    double a = std::clamp(in.tone, 0.01, 1.0), y = 0;
-    for (auto& v : voice) v = float(y += a * (v - y));
-  }
-  auto add = [&](long at, float v) {
-    if (loop) at = ((at % frames) + frames) % frames;
-    else if (at < 0 || at >= frames) return;
-    out[size_t(at) * 2] += float(v * left);
-    out[size_t(at) * 2 + 1] += float(v * right);
-  };
-  long delay = long(in.echosteps * stepSamples);
-  double fb = 1;
-  for (int tap = 0; tap < (in.echo > 0 ? 4 : 1); ++tap, fb *= in.echo) {
-    // Echo taps alternate sides a little for width.
-    double pan = tap % 2 ? 0.7 : 1.0;
-    for (long i = 0; i < total; ++i) add(e.start + tap * delay + i, float(voice[size_t(i)] * fb * pan));
-  }
+    auto add = [&](long at, float v) {
+        if (loop)
+            at = ((at % frames) + frames) % frames;
+        else if (at < 0 || at >= frames)
+            return;
+        out[size_t(at) * 2] += float(v * left);
+        out[size_t(at) * 2 + 1] += float(v * right);
+    };
+    long delay = long(in.echosteps * stepSamples);
+    double fb = 1;
+    for (int tap = 0; tap < (in.echo > 0 ? 4 : 1); ++tap, fb *= in.echo) {
+        // Echo taps alternate sides a little for width.
+        double pan = tap % 2 ? 0.7 : 1.0;
+        for (long i = 0; i < total; ++i) add(e.start + tap * delay + i, float(voice[size_t(i)] * fb * pan));
+    }
 }
 
-std::vector<float> render(const Song& song) {
-  double stepSamples = kRate * 60.0 / song.tempo / song.steps;
-  std::vector<Event> events;
-  long songSteps = 0;
-  for (const auto& entry : song.order) {
-    // "a+b" plays patterns a and b together.
-    std::vector<std::pair<std::string, std::vector<std::string>>> tracks;
-    std::istringstream parts(entry);
-    for (std::string part; std::getline(parts, part, '+');) {
-      const auto& t = song.patterns.at(part);
-      tracks.insert(tracks.end(), t.begin(), t.end());
+std::vector<float> render(const Song& song)
+{
+    double stepSamples = Rate * 60.0 / song.tempo / song.steps;
+    std::vector<Event> events;
+    long songSteps = 0;
+    for (const auto& entry : song.order) {
+        // "a+b" plays patterns a and b together.
+        std::vector<std::pair<std::string, std::vector<std::string>>> tracks;
+        std::istringstream parts(entry);
+        for (std::string part; std::getline(parts, part, '+');) {
+            const auto& t = song.patterns.at(part);
+            tracks.insert(tracks.end(), t.begin(), t.end());
+        }
+        const std::string& name = entry;
+        size_t len = tracks.empty() ? 0 : tracks[0].second.size();
+        for (const auto& [instName, tokens] : tracks) {
+            if (tokens.size() != len) throw std::runtime_error("pattern " + name + ": tracks differ in length");
+            const Instrument* inst = &song.instruments.at(instName);
+            for (size_t i = 0; i < tokens.size(); ++i) {
+                const std::string& t = tokens[i];
+                if (t == "." || t == "-") continue;
+                size_t j = i + 1;
+                while (j < tokens.size() && tokens[j] == ".") ++j;
+                double note = t == "x" ? inst->pitch : parseNote(t);
+                long start = long(std::lround(double(songSteps + long(i)) * stepSamples));
+                long end = long(std::lround(double(songSteps + long(j)) * stepSamples));
+                events.push_back({inst, note, start, end - start});
+            }
+        }
+        songSteps += long(len);
     }
-    const std::string& name = entry;
-    size_t len = tracks.empty() ? 0 : tracks[0].second.size();
-    for (const auto& [instName, tokens] : tracks) {
-      if (tokens.size() != len)
-        throw std::runtime_error("pattern " + name + ": tracks differ in length");
-      const Instrument* inst = &song.instruments.at(instName);
-      for (size_t i = 0; i < tokens.size(); ++i) {
-        const std::string& t = tokens[i];
-        if (t == "." || t == "-") continue;
-        size_t j = i + 1;
-        while (j < tokens.size() && tokens[j] == ".") ++j;
-        double note = t == "x" ? inst->pitch : parseNote(t);
-        long start = long(std::lround(double(songSteps + long(i)) * stepSamples));
-        long end = long(std::lround(double(songSteps + long(j)) * stepSamples));
-        events.push_back({inst, note, start, end - start});
-      }
+    long frames = long(std::lround(double(songSteps) * stepSamples));
+    if (!song.loop) {
+        // An effect lasts until its last note has rung out, echoes included.
+        for (const auto& e : events) {
+            long tail = long(e.inst->release * Rate) +
+                        (e.inst->echo > 0 ? long(3 * e.inst->echosteps * stepSamples) : 0);
+            frames = std::max(frames, e.start + e.length + tail + 1);
+        }
     }
-    songSteps += long(len);
-  }
-  long frames = long(std::lround(double(songSteps) * stepSamples));
-  if (!song.loop) {
-    // An effect lasts until its last note has rung out, echoes included.
-    for (const auto& e : events) {
-      long tail = long(e.inst->release * kRate) +
-                  (e.inst->echo > 0 ? long(3 * e.inst->echosteps * stepSamples) : 0);
-      frames = std::max(frames, e.start + e.length + tail + 1);
-    }
-  }
-  std::vector<float> out(size_t(frames) * 2, 0.f);
-  uint32_t seed = 12345;
-  for (const auto& e : events) renderEvent(e, stepSamples, song.loop, out, seed);
-  // Gentle saturation keeps loud chords from clipping hard.
-  for (auto& v : out) v = float(std::tanh(v * song.gain));
-  return out;
+    std::vector<float> out(size_t(frames) * 2, 0.f);
+    uint32_t seed = 12345;
+    for (const auto& e : events) renderEvent(e, stepSamples, song.loop, out, seed);
+    // Gentle saturation keeps loud chords from clipping hard.
+    for (auto& v : out) v = float(std::tanh(v * song.gain));
+    return out;
 }
 
-void encode(const std::vector<float>& pcm, const std::string& path) {
-  std::ofstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot write " + path);
-  vorn_tools::OggOptions options;
-  options.rate = kRate;
-  options.quality = 0.4f;
-  options.serial = 0x766f726e;
-  options.encoderTag = "vorn_synth";
-  if (!vorn_tools::encodeOggVorbis(pcm, options, file)) throw std::runtime_error("cannot write " + path);
+void encode(const std::vector<float>& pcm, const std::string& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot write " + path);
+    vorn_tools::OggOptions options;
+    options.rate = Rate;
+    options.quality = 0.4f;
+    options.serial = 0x766f726e;
+    options.encoderTag = "vorn_synth";
+    if (!vorn_tools::encodeOggVorbis(pcm, options, file)) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: vorn_synth <song> <out.ogg>\n";
-    return 2;
-  }
-  try {
-    std::ifstream in(argv[1]);
-    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-    Song song = parseSong(in, argv[1]);
-    encode(render(song), argv[2]);
-  } catch (const std::exception& e) {
-    std::cerr << "vorn_synth: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: vorn_synth <song> <out.ogg>\n";
+        return 2;
+    }
+    try {
+        std::ifstream in(argv[1]);
+        if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+        Song song = parseSong(in, argv[1]);
+        encode(render(song), argv[2]);
+    } catch (const std::exception& e) {
+        std::cerr << "vorn_synth: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
 }
