@@ -178,3 +178,60 @@ TEST_F(AssetLoadersTest, BadJsonGivesItsErrorLineAndANullDocument)
         EXPECT_EQ(lines.size(), 1u) << name;
     }
 }
+
+TEST_F(AssetLoadersTest, EveryDataFileIsReadByTheSameStrictRules)
+{
+    const std::string deep1000 = std::string(1000, '[') + std::string(1000, ']');
+    const std::string deep1001 = std::string(1001, '[') + std::string(1001, ']');
+    struct Case {
+        std::string name, text;
+        bool parses;
+        std::string error; // the reason's start, after the file name
+    } cases[] = {
+        {"bom.json", "\xEF\xBB\xBF{\"a\": 1}", true, ""},
+        {"comments.json", "/* c */ {\"a\": 1} // end\n", true, ""},
+        {"exponent.json", "{\"a\": 1e+2, \"b\": \"+1\"}", true, ""},
+        {"deep1000.json", deep1000, true, ""},
+        {"comma.json", "{\"a\": 1,}", false, "* Line 1, Column 9"},
+        {"array_comma.json", "[1, 2,]", false, "* Line 1, Column 7"},
+        {"plus.json", "{\n  \"a\": +1}", false, "* Line 2, Column 8\n  A number may not start with '+'."},
+        {"extra.json", "{\"a\": 1} x", false, "* Line 1, Column 10"},
+        {"two_roots.json", "{} {}", false, "* Line 1, Column 4"},
+        {"bom_twice.json", "\xEF\xBB\xBF\xEF\xBB\xBF{}", false, "* Line 1, Column 1"},
+        {"deep1001.json", deep1001, false, "* Nesting deeper than 1000 levels"},
+        // Half of it parses: nothing of it is kept.
+        {"half.json", "{\"boss\": {\"init\": 9}, \"jobs\": ", false, "* Line 1, Column 31"},
+    };
+    for (const Case& c : cases) writeFile(c.name, c.text);
+    for (const Case& c : cases) {
+        const Json::Value& v = manager.loadJson(c.name);
+        EXPECT_EQ(!v.isNull(), c.parses) << c.name;
+        const auto lines =
+            capture.linesStartingWith("sys_sdl2: Error while parsing json \"" + c.name + "\": " + c.error);
+        EXPECT_EQ(lines.size(), c.parses ? 0u : 1u) << c.name;
+    }
+    EXPECT_EQ(manager.loadJson("bom.json")["a"].asInt(), 1);
+    EXPECT_EQ(manager.loadJson("exponent.json")["a"].asDouble(), 100.0);
+}
+
+TEST_F(AssetLoadersTest, ErrorsInLargeJsonNameTheRightPlace)
+{
+    // The error text must be built while the text it points into is still alive.
+    for (const size_t size : {size_t(1000), size_t(1) << 20, size_t(3) << 20}) {
+        const std::string name = "large" + std::to_string(size) + ".json";
+        std::string text = "[\n";
+        unsigned lines = 1;
+        while (text.size() < size) {
+            text += "  \"" + std::string(60, 'x') + "\",\n";
+            ++lines;
+        }
+        text += "  1 2]\n";
+        writeFile(name, text);
+        EXPECT_TRUE(manager.loadJson(name).isNull()) << name;
+        EXPECT_EQ(capture.linesStartingWith("sys_sdl2: Error while parsing json \"" + name + "\": * Line " +
+                                            std::to_string(lines + 1) + ", Column 5\n")
+                      .size(),
+                  1u)
+            << name;
+    }
+}
