@@ -90,27 +90,18 @@ TEST_F(AssetLoadersTest, RgbaPngKeepsItsBytesInOrder)
 
 TEST_F(AssetLoadersTest, RgbRowsWithOddWidthArePackedWithoutPadding)
 {
-    // 3 pixels of 3 bytes: SDL pads each row of the surface to 12 bytes.
+    // 3 pixels of 3 bytes: SDL pads each row of the surface to 12 bytes. The picture comes
+    // back opaque RGBA, as every PNG does.
     const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19};
     writeImage("rgb.png", 3, 2, SDL_PIXELFORMAT_RGB24, pixels);
     const Image& img = image("rgb.png");
     ASSERT_TRUE(img.isValid());
-    EXPECT_EQ(img.format(), FormatRGB);
+    EXPECT_EQ(img.format(), FormatRGBA);
     EXPECT_EQ(img.width(), 3);
     EXPECT_EQ(img.height(), 2);
-    EXPECT_EQ(img.data(), pixels);
-}
-
-TEST_F(AssetLoadersTest, PalettePngIsRejected)
-{
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 8, SDL_PIXELFORMAT_INDEX8);
-    ASSERT_TRUE(s);
-    SDL_Color colors[2] = {{255, 0, 0, 255}, {0, 255, 0, 255}};
-    SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
-    savePng(s, "palette.png");
-    EXPECT_FALSE(image("palette.png").isValid());
-    EXPECT_TRUE(capture.contains(
-        "sys_sdl2: Unable to load image \"palette.png\": unsupported format SDL_PIXELFORMAT_INDEX8"));
+    Bytes rgba;
+    for (size_t i = 0; i < pixels.size(); i += 3) rgba.insert(rgba.end(), {pixels[i], pixels[i + 1], pixels[i + 2], 255});
+    EXPECT_EQ(img.data(), rgba);
 }
 
 TEST_F(AssetLoadersTest, UnreadableImagesGiveAnInvalidImageAndOneErrorLine)

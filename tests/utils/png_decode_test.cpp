@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/loader.h"
+
+using namespace zeph;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One PNG to write: `samples` holds one value per channel per pixel (palette indices for
+// palette pictures), rows first; `key` is the tRNS colour key or palette alpha list.
+struct PngSpec {
+    PngSpec(const char* w, int type, int bits, bool adam7 = false, std::vector<unsigned> k = {})
+        : what(w), colorType(type), depth(bits), interlaced(adam7), key(std::move(k))
+    {
+    }
+    const char* what;
+    int colorType, depth;
+    bool interlaced;
+    std::vector<unsigned> key;
+};
+
+int channels(int colorType)
+{
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1; // palette index
+    }
+}
+
+constexpr int W = 7, H = 5; // odd width: sub-byte rows end inside a byte
+
+void appendBytes(png_structp png, png_bytep data, size_t n)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+void flushNothing(png_structp) {}
+
+// The palette: entry i is a colour every channel of which differs from its neighbours'.
+png_color paletteEntry(unsigned i) { return {png_byte(i * 3 + 1), png_byte(255 - i * 5), png_byte(i * 7 + 9)}; }
+
+// Everything after libpng's error jump point, in its own frame.
+void writeBody(png_structp png, png_infop info, const PngSpec& spec, const std::vector<unsigned>& samples)
+{
+    const int n = channels(spec.colorType);
+    const unsigned maxValue = (1u << spec.depth) - 1;
+    png_set_IHDR(png, info, W, H, spec.depth, spec.colorType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<png_color> palette;
+        for (unsigned i = 0; i <= maxValue; ++i) palette.push_back(paletteEntry(i));
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        if (!spec.key.empty()) {
+            std::vector<png_byte> alpha(spec.key.begin(), spec.key.end());
+            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
+        }
+    } else if (!spec.key.empty()) {
+        png_color_16 key{};
+        if (spec.colorType == PNG_COLOR_TYPE_GRAY) {
+            key.gray = png_uint_16(spec.key[0]);
+        } else {
+            key.red = png_uint_16(spec.key[0]);
+            key.green = png_uint_16(spec.key[1]);
+            key.blue = png_uint_16(spec.key[2]);
+        }
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    if (spec.depth < 8) png_set_packing(png);
+    // One byte per sample below 16 bits (packed by libpng), two big-endian bytes at 16.
+    const int bytesPerSample = spec.depth == 16 ? 2 : 1;
+    std::vector<Bytes> rows(H, Bytes(size_t(W * n * bytesPerSample)));
+    for (int y = 0; y < H; ++y)
+        for (int i = 0; i < W * n; ++i) {
+            const unsigned v = samples[size_t(y * W * n + i)];
+            if (bytesPerSample == 2) {
+                rows[size_t(y)][size_t(2 * i)] = png_byte(v >> 8);
+                rows[size_t(y)][size_t(2 * i + 1)] = png_byte(v);
+            } else {
+                rows[size_t(y)][size_t(i)] = png_byte(v);
+            }
+        }
+    std::vector<png_bytep> pointers;
+    for (Bytes& r : rows) pointers.push_back(r.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+}
+
+bool writePngBytes(const PngSpec& spec, const std::vector<unsigned>& samples, Bytes& file)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &file, appendBytes, flushNothing);
+    writeBody(png, info, spec, samples);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Writes the picture with libpng; `samples` receives what it holds.
+Bytes writePng(const PngSpec& spec, std::vector<unsigned>& samples)
+{
+    const int n = channels(spec.colorType);
+    const unsigned maxValue = (1u << spec.depth) - 1;
+    samples.clear();
+    for (int i = 0; i < W * H * n; ++i) samples.push_back((unsigned(i) * 2654435761u >> 7) % (maxValue + 1));
+    // Make the colour key occur: the second pixel carries it.
+    if (!spec.key.empty() && spec.colorType != PNG_COLOR_TYPE_PALETTE)
+        for (int c = 0; c < n; ++c) samples[size_t(n + c)] = spec.key[size_t(c)];
+    Bytes file;
+    EXPECT_TRUE(writePngBytes(spec, samples, file)) << "libpng could not write " << spec.what;
+    return file;
+}
+
+// What a reference decoder gives, as RGBA bytes: samples scaled to 8 bits, grey spread to
+// three channels, palette looked up, and alpha from the colour key or the palette's list.
+Bytes expectedRgba(const PngSpec& spec, const std::vector<unsigned>& samples)
+{
+    const int n = channels(spec.colorType);
+    const unsigned maxValue = (1u << spec.depth) - 1;
+    auto to8 = [&](unsigned v) { return std::uint8_t((v * 255 + maxValue / 2) / maxValue); };
+    Bytes out;
+    for (int p = 0; p < W * H; ++p) {
+        const unsigned* s = &samples[size_t(p * n)];
+        if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+            const png_color c = paletteEntry(s[0]);
+            const std::uint8_t a = s[0] < spec.key.size() ? std::uint8_t(spec.key[s[0]]) : 255;
+            out.insert(out.end(), {c.red, c.green, c.blue, a});
+            continue;
+        }
+        const bool color = spec.colorType & PNG_COLOR_MASK_COLOR;
+        const unsigned r = s[0], g = color ? s[1] : s[0], b = color ? s[2] : s[0];
+        std::uint8_t a = 255;
+        if (spec.colorType & PNG_COLOR_MASK_ALPHA) a = to8(s[n - 1]);
+        if (!spec.key.empty()) {
+            bool keyed = true;
+            for (int c = 0; c < n; ++c) keyed = keyed && s[c] == spec.key[size_t(c)];
+            if (keyed) a = 0;
+        }
+        out.insert(out.end(), {to8(r), to8(g), to8(b), a});
+    }
+    return out;
+}
+
+Image decode(const Bytes& file, Logger& log, int maxSide = LoaderManager::MaxImageSide)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
+    Image image = decodeImage(rw, "test.png", maxSide, log);
+    SDL_RWclose(rw);
+    return image;
+}
+
+// A PNG that holds only what its header says: the header is all the loader may read.
+Bytes headerOnlyPng(std::uint32_t width, std::uint32_t height, int colorType)
+{
+    auto crc = [](const Bytes& data, size_t from) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = from; i < data.size(); ++i) {
+            c ^= data[i];
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    auto be32 = [](Bytes& out, std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(std::uint8_t(v >> s));
+    };
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const Bytes& data) {
+        be32(file, std::uint32_t(data.size()));
+        const size_t start = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        be32(file, crc(file, start));
+    };
+    Bytes ihdr;
+    be32(ihdr, width);
+    be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, std::uint8_t(colorType), 0, 0, 0});
+    chunk("IHDR", ihdr);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) chunk("PLTE", {0, 0, 0});
+    chunk("IDAT", {0x78, 0xDA, 0xED, 0xC1, 0x01, 0x0D, 0x00, 0x00, 0x00, 0xC2, 0xA0, 0xF7, 0x4F, 0x6D, 0x0E, 0x37});
+    chunk("IEND", {});
+    return file;
+}
+
+} // namespace
+
+TEST(PngDecode, EveryColourTypeBecomesRgbaAsAReferenceDecoderGivesIt)
+{
+    const PngSpec specs[] = {
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1},
+        {"grey 2", PNG_COLOR_TYPE_GRAY, 2},
+        {"grey 4", PNG_COLOR_TYPE_GRAY, 4},
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8},
+        {"grey 16", PNG_COLOR_TYPE_GRAY, 16},
+        {"grey 2 keyed", PNG_COLOR_TYPE_GRAY, 2, false, {1}},
+        {"grey 8 keyed", PNG_COLOR_TYPE_GRAY, 8, false, {77}},
+        {"grey 16 keyed", PNG_COLOR_TYPE_GRAY, 16, false, {40000}},
+        {"grey+alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+        {"grey+alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+        {"rgb 8", PNG_COLOR_TYPE_RGB, 8},
+        {"rgb 16", PNG_COLOR_TYPE_RGB, 16},
+        {"rgb 8 keyed", PNG_COLOR_TYPE_RGB, 8, false, {10, 200, 30}},
+        {"rgb 16 keyed", PNG_COLOR_TYPE_RGB, 16, false, {1000, 50000, 7}},
+        {"rgba 8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+        {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+        {"palette 1", PNG_COLOR_TYPE_PALETTE, 1},
+        {"palette 2", PNG_COLOR_TYPE_PALETTE, 2},
+        {"palette 4", PNG_COLOR_TYPE_PALETTE, 4},
+        {"palette 8", PNG_COLOR_TYPE_PALETTE, 8},
+        {"palette 4 with alpha", PNG_COLOR_TYPE_PALETTE, 4, false, {0, 128, 255, 3}},
+        {"palette 8 with alpha", PNG_COLOR_TYPE_PALETTE, 8, false, {9, 0, 200}},
+        {"rgba 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+        {"grey 4 interlaced keyed", PNG_COLOR_TYPE_GRAY, 4, true, {3}},
+        {"palette 2 interlaced", PNG_COLOR_TYPE_PALETTE, 2, true, {50}},
+    };
+    vorn_test::LogCapture capture;
+    Logger log("sys_sdl2", capture.dispatcher(), Trace);
+    for (const PngSpec& spec : specs) {
+        std::vector<unsigned> samples;
+        const Bytes file = writePng(spec, samples);
+        const Image image = decode(file, log);
+        ASSERT_TRUE(image.isValid()) << spec.what << "\n" << ::testing::PrintToString(capture.lines());
+        EXPECT_EQ(image.format(), FormatRGBA) << spec.what;
+        EXPECT_EQ(image.width(), W) << spec.what;
+        EXPECT_EQ(image.height(), H) << spec.what;
+        const Bytes expected = expectedRgba(spec, samples);
+        ASSERT_EQ(image.data().size(), expected.size()) << spec.what;
+        // Scaling 16 bits down may round either way.
+        const int slack = spec.depth == 16 ? 1 : 0;
+        int worst = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            worst = std::max(worst, std::abs(int(image.data()[i]) - int(expected[i])));
+        EXPECT_LE(worst, slack) << spec.what;
+        if (!spec.key.empty() && spec.colorType != PNG_COLOR_TYPE_PALETTE) {
+            EXPECT_EQ(image.data()[7], 0) << spec.what << ": the keyed pixel stays transparent";
+        }
+    }
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{});
+}
+
+TEST(PngDecode, OversizedPicturesAreRefusedFromTheirHeader)
+{
+    struct Case {
+        std::uint32_t width, height;
+        int colorType;
+        int maxSide;
+    } cases[] = {
+        {60000, 60000, PNG_COLOR_TYPE_PALETTE, 8192},
+        {60000, 60000, PNG_COLOR_TYPE_RGB_ALPHA, 8192},
+        {8193, 1, PNG_COLOR_TYPE_RGB, 8192},
+        {1, 8193, PNG_COLOR_TYPE_GRAY, 8192},
+        {0x7FFFFFFF, 0x7FFFFFFF, PNG_COLOR_TYPE_RGB, 8192},
+        {0, 16, PNG_COLOR_TYPE_RGB, 8192},
+        {4097, 4, PNG_COLOR_TYPE_RGB_ALPHA, 4096}, // a driver that takes less
+    };
+    for (const Case& c : cases) {
+        vorn_test::LogCapture capture;
+        Logger log("sys_sdl2", capture.dispatcher(), Trace);
+        EXPECT_FALSE(decode(headerOnlyPng(c.width, c.height, c.colorType), log, c.maxSide).isValid());
+        const std::string line = "sys_sdl2: Unable to load image \"test.png\": its size " + std::to_string(c.width) +
+                                 " x " + std::to_string(c.height) + " is outside 1 to " +
+                                 std::to_string(c.maxSide) + " pixels a side";
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{line});
+        EXPECT_EQ(capture.levelOf(line), Error);
+    }
+}
+
+TEST(PngDecode, TheLoaderTakesItsLimitFromTheManager)
+{
+    vorn_test::LogCapture capture;
+    Logger log("sys_sdl2", capture.dispatcher(), Trace);
+    vorn_test::TempDir temp;
+    LoaderManager manager(1, log);
+    manager.setBasePath(temp.path());
+    EXPECT_EQ(manager.maxImageSide(), 8192);
+    manager.setMaxImageSide(6);
+    std::vector<unsigned> samples;
+    const Bytes file = writePng({"rgb 8", PNG_COLOR_TYPE_RGB, 8}, samples); // 7 x 5
+    std::ofstream(temp.path() / "wide.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    auto loader = manager.load<ImageLoader>("wide.png");
+    loader->wait();
+    EXPECT_FALSE(loader->image().isValid());
+    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to load image \"wide.png\": its size 7 x 5 is outside 1 to 6 "
+                                 "pixels a side"));
+}
