@@ -46,7 +46,6 @@ bool RenderModule::initialize()
     // Pictures the driver could not take are refused by the loader before they are decoded.
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    _log.debug("OpenGL max texture size: ", maxTextureSize);
     if (maxTextureSize > 0 && maxTextureSize < LoaderManager::MaxImageSide)
         _sys->loader().setMaxImageSide(maxTextureSize);
     // The depth test orders the whole 2-D scene; nothing blends.
