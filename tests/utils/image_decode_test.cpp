@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -310,4 +312,138 @@ TEST(PngDecode, TheLoaderTakesItsLimitFromTheManager)
     EXPECT_FALSE(loader->image().isValid());
     EXPECT_TRUE(capture.contains("sys_sdl2: Unable to load image \"wide.png\": its size 7 x 5 is outside 1 to 6 "
                                  "pixels a side"));
+}
+
+namespace {
+
+// The picture every other format holds in the test below: 3 x 2, opaque.
+const Bytes smallRgb = {200, 10, 20, 30, 220, 40, 50, 60, 240, 1, 2, 3, 90, 91, 92, 250, 251, 252};
+
+Bytes ppm()
+{
+    const std::string header = "P6\n# made by the test\n3 2\n255\n";
+    Bytes out(header.begin(), header.end());
+    out.insert(out.end(), smallRgb.begin(), smallRgb.end());
+    return out;
+}
+
+Bytes qoi()
+{
+    Bytes out = {'q', 'o', 'i', 'f', 0, 0, 0, 3, 0, 0, 0, 2, 4, 0};
+    for (size_t i = 0; i < smallRgb.size(); i += 3)
+        out.insert(out.end(), {0xFF, smallRgb[i], smallRgb[i + 1], smallRgb[i + 2], 255}); // QOI_OP_RGBA
+    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+    return out;
+}
+
+Bytes pcx()
+{
+    Bytes out(128, 0);
+    out[0] = 0x0A, out[1] = 5, out[2] = 1, out[3] = 8;
+    out[8] = 2, out[10] = 1; // x from 0 to 2, y from 0 to 1
+    out[65] = 3, out[66] = 4; // three planes of 4 bytes a line (lines are even)
+    for (int y = 0; y < 2; ++y)
+        for (int plane = 0; plane < 3; ++plane)
+            for (int x = 0; x < 4; ++x) {
+                const std::uint8_t v = x < 3 ? smallRgb[size_t((y * 3 + x) * 3 + plane)] : 0;
+                if (v >= 0xC0) out.push_back(0xC1); // a run of one, as bytes this high must be
+                out.push_back(v);
+            }
+    return out;
+}
+
+// Lossy and subsampled: one flat colour survives it within a few levels.
+const Bytes flatRgb = {100, 150, 200, 100, 150, 200, 100, 150, 200, 100, 150, 200, 100, 150, 200, 100, 150, 200};
+
+Bytes jpeg()
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch, &flatRgb[size_t(y * 9)], 9);
+    std::vector<std::uint8_t> buffer(4096);
+    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), int(buffer.size()));
+    EXPECT_EQ(IMG_SaveJPG_RW(s, rw, 0, 100), 0) << SDL_GetError();
+    buffer.resize(size_t(SDL_RWtell(rw)));
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return buffer;
+}
+
+// Headers of each format claiming 60000 x 60000 pixels, with next to nothing after them.
+Bytes bigJpeg()
+{
+    return {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xC0, 0, 17, 8, 0xEA, 0x60, 0xEA, 0x60, 3,
+            1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0, 0xFF, 0xD9};
+}
+Bytes bigTiff()
+{
+    return {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0, 0, 1, 4, 0, 1, 0, 0, 0, 0x60, 0xEA, 0, 0,
+            1, 1, 3, 0, 1, 0, 0, 0, 0x60, 0xEA, 0, 0, 0, 0, 0, 0};
+}
+Bytes bigWebp()
+{
+    return {'R', 'I', 'F', 'F', 22, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
+            0, 0, 0, 0, 0x5F, 0xEA, 0, 0x5F, 0xEA, 0};
+}
+Bytes bigQoi() { return {'q', 'o', 'i', 'f', 0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 4, 0, 0, 0, 0, 0, 0, 0, 0, 1}; }
+Bytes bigPnm()
+{
+    const std::string text = "P6 60000\n60000 255\n";
+    return Bytes(text.begin(), text.end());
+}
+Bytes bigPcx()
+{
+    Bytes out(130, 0);
+    out[0] = 0x0A, out[1] = 5, out[2] = 1, out[3] = 8;
+    out[8] = 0x5F, out[9] = 0xEA, out[10] = 0x5F, out[11] = 0xEA;
+    out[65] = 3, out[66] = 0x60, out[67] = 0xEA;
+    return out;
+}
+
+} // namespace
+
+TEST(ImageDecode, OtherFormatsStillDecode)
+{
+    ASSERT_NE(IMG_Init(IMG_INIT_JPG) & IMG_INIT_JPG, 0) << SDL_GetError();
+    struct Case {
+        const char* what;
+        Bytes file;
+        const Bytes& pixels;
+        int slack;
+    } cases[] = {{"ppm", ppm(), smallRgb, 0},
+                 {"qoi", qoi(), smallRgb, 0},
+                 {"pcx", pcx(), smallRgb, 0},
+                 {"jpeg", jpeg(), flatRgb, 4}};
+    for (const Case& c : cases) {
+        vorn_test::LogCapture capture;
+        Logger log("sys_sdl2", capture.dispatcher(), Trace);
+        const Image image = decode(c.file, log);
+        ASSERT_TRUE(image.isValid()) << c.what << ": " << ::testing::PrintToString(capture.lines());
+        EXPECT_EQ(image.width(), 3) << c.what;
+        EXPECT_EQ(image.height(), 2) << c.what;
+        // As SDL_image gives them: RGB, or RGBA for QOI.
+        const int n = bytesPerPixel(image.format());
+        ASSERT_EQ(image.data().size(), size_t(6 * n)) << c.what;
+        int worst = 0;
+        for (size_t p = 0; p < 6; ++p)
+            for (size_t k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(image.data()[p * size_t(n) + k]) - int(c.pixels[p * 3 + k])));
+        EXPECT_LE(worst, c.slack) << c.what;
+    }
+}
+
+TEST(ImageDecode, EveryFormatIsRefusedFromItsHeaderWhenTooLarge)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+    } cases[] = {{"jpeg", bigJpeg()}, {"tiff", bigTiff()}, {"webp", bigWebp()},
+                 {"qoi", bigQoi()},   {"pnm", bigPnm()},   {"pcx", bigPcx()}};
+    for (const Case& c : cases) {
+        vorn_test::LogCapture capture;
+        Logger log("sys_sdl2", capture.dispatcher(), Trace);
+        EXPECT_FALSE(decode(c.file, log).isValid()) << c.what;
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"sys_sdl2: Unable to load image \"test.png\": its size "
+                                                            "60000 x 60000 is outside 1 to 8192 pixels a side"})
+            << c.what;
+    }
 }
