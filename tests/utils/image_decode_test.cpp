@@ -390,12 +390,13 @@ Bytes bigPnm()
     const std::string text = "P6 60000\n60000 255\n";
     return Bytes(text.begin(), text.end());
 }
+// Its sides are signed 16-bit numbers: 20000 x 20000 is about the most a line length can hold.
 Bytes bigPcx()
 {
     Bytes out(130, 0);
     out[0] = 0x0A, out[1] = 5, out[2] = 1, out[3] = 8;
-    out[8] = 0x5F, out[9] = 0xEA, out[10] = 0x5F, out[11] = 0xEA;
-    out[65] = 3, out[66] = 0x60, out[67] = 0xEA;
+    out[8] = 0x1F, out[9] = 0x4E, out[10] = 0x1F, out[11] = 0x4E;
+    out[65] = 3, out[66] = 0x20, out[67] = 0x4E;
     return out;
 }
 
@@ -436,14 +437,58 @@ TEST(ImageDecode, EveryFormatIsRefusedFromItsHeaderWhenTooLarge)
     struct Case {
         const char* what;
         Bytes file;
-    } cases[] = {{"jpeg", bigJpeg()}, {"tiff", bigTiff()}, {"webp", bigWebp()},
-                 {"qoi", bigQoi()},   {"pnm", bigPnm()},   {"pcx", bigPcx()}};
+        const char* size;
+    } cases[] = {{"jpeg", bigJpeg(), "60000 x 60000"}, {"tiff", bigTiff(), "60000 x 60000"},
+                 {"webp", bigWebp(), "60000 x 60000"}, {"qoi", bigQoi(), "60000 x 60000"},
+                 {"pnm", bigPnm(), "60000 x 60000"},   {"pcx", bigPcx(), "20000 x 20000"}};
     for (const Case& c : cases) {
         vorn_test::LogCapture capture;
         Logger log("sys_sdl2", capture.dispatcher(), Trace);
         EXPECT_FALSE(decode(c.file, log).isValid()) << c.what;
-        EXPECT_EQ(capture.lines(), std::vector<std::string>{"sys_sdl2: Unable to load image \"test.png\": its size "
-                                                            "60000 x 60000 is outside 1 to 8192 pixels a side"})
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{std::string("sys_sdl2: Unable to load image \"test.png\": "
+                                                                        "its size ") +
+                                                            c.size + " is outside 1 to 8192 pixels a side"})
             << c.what;
+    }
+}
+
+namespace {
+
+Bytes fromHex(const std::string& hex)
+{
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+} // namespace
+
+// Inputs the fuzzers found faults with: each is refused with one error line, and nothing else happens.
+TEST(ImageDecode, InputsThatFoundFaultsAreRefused)
+{
+    auto pcxWithLineLength = [](int length) {
+        Bytes file = pcx();
+        file[66] = std::uint8_t(length & 0xFF);
+        file[67] = std::uint8_t((length >> 8) & 0xFF);
+        return file;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"pcx 24-bit, line length below zero", pcxWithLineLength(-1)},
+        {"pcx 24-bit, line length shorter than the width", pcxWithLineLength(2)},
+        {"pcx 24-bit, line length far beyond the width", pcxWithLineLength(30000)},
+        {"pcx 1-bit, line length below zero", fromHex(
+     "0a5201010101010101010101010101d8515d73ff7f00000101010101bd0101010101010101010101010000a067cc5b36"
+     "b5f458db830028cbd431f7bd010101010101ffffd66c0101010101010101010101010101010101010101010101010101"
+     "010101010101010101010101000101010101010101010101010101010101010101010000d22d4646464646464646ffff"
+     "ffffffffff0300fffffffdffffffffffff051000010101010000")},
+    };
+    for (const Case& c : cases) {
+        vorn_test::LogCapture capture;
+        Logger log("sys_sdl2", capture.dispatcher(), Trace);
+        EXPECT_FALSE(decode(c.file, log).isValid()) << c.what;
+        EXPECT_EQ(capture.linesStartingWith("sys_sdl2: Unable to load image \"test.png\": ").size(), 1u) << c.what;
     }
 }

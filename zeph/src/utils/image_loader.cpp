@@ -128,6 +128,22 @@ void sizePnm(SDL_RWops* src, Header& h)
     h.sized = true;
 }
 
+void sizePcx(SDL_RWops* src, Header& h)
+{
+    // Only 24-bit pictures (three planes of 8 bits) come out in a format the loader takes;
+    // their line length must fit the width, or the decoder's buffers would not.
+    std::uint8_t b[68];
+    if (!readAt(src, 0, b, sizeof b) || b[3] != 8 || b[65] != 3) return;
+    const auto s16 = [](const std::uint8_t* p) { return int(std::int16_t(le16(p))); };
+    const int width = s16(b + 8) - s16(b + 4) + 1;
+    const int height = s16(b + 10) - s16(b + 6) + 1;
+    const int bytesPerLine = s16(b + 66);
+    if (width < 1 || height < 1 || bytesPerLine < width || bytesPerLine > width + 2) return;
+    h.width = std::uint32_t(width);
+    h.height = std::uint32_t(height);
+    h.sized = true;
+}
+
 Header readHeader(SDL_RWops* src)
 {
     Header h;
@@ -160,13 +176,7 @@ Header readHeader(SDL_RWops* src)
         if (SDL_RWseek(src, 0, RW_SEEK_SET) == 0) sizePnm(src, h);
     } else if (n >= 12 && b[0] == 0x0A && b[2] == 1) {
         h.kind = Kind::Pcx;
-        const std::uint32_t x0 = le16(b.data() + 4), y0 = le16(b.data() + 6);
-        const std::uint32_t x1 = le16(b.data() + 8), y1 = le16(b.data() + 10);
-        if (x1 >= x0 && y1 >= y0) {
-            h.width = x1 - x0 + 1;
-            h.height = y1 - y0 + 1;
-            h.sized = true;
-        }
+        sizePcx(src, h);
     }
     return h;
 }
@@ -318,7 +328,7 @@ Image decodeImage(SDL_RWops* source, const std::string& name, int maxSide, Logge
         return Image();
     }
     if (!header.sized) {
-        log.error("Unable to load image \"", name, "\": its header gives no size");
+        log.error("Unable to load image \"", name, "\": its header gives no usable size");
         return Image();
     }
     const std::uint32_t side = std::uint32_t(maxSide);
