@@ -19,6 +19,12 @@ function(vorn_add_test name)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  # Leak reports name the library of each allocation, and what third-party libraries keep for
+  # the process's life is ignored (tests/support/keep_loaded.c, scripts/lsan.supp).
+  if(VORN_SANITIZE MATCHES "address")
+    add_dependencies(${name} vorn_keep_loaded)
+    list(APPEND props ENVIRONMENT_MODIFICATION "LD_PRELOAD=set:${CMAKE_BINARY_DIR}/lib/libvorn_keep_loaded.so")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${props}

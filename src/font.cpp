@@ -1,5 +1,8 @@
 #include "font.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "quad.h"
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/texture.h"
@@ -21,19 +24,37 @@ int readInt(const Json::Value& object, const char* key)
     return v.isConvertibleTo(Json::intValue) ? v.asInt() : 0;
 }
 
+// Bounds of the numbers a description may give, so that no text measures wider than a few
+// million pixels and no frame sized from it needs more than a few megabytes of quads.
+constexpr int MaxLineHeight = 1024;
+constexpr int FallbackLineHeight = 24;
+constexpr int MaxGlyphExtent = 1024; // advance and picture size of one glyph
+
 } // namespace
 
 Font::Font(Json::Value description, zeph::Texture* texture, zeph::Logger& log)
+    : Font(description, texture, texture ? texture->width() : 0, texture ? texture->height() : 0, log)
+{
+}
+
+Font::Font(const Json::Value& description, zeph::Texture* texture, int pictureWidth, int pictureHeight,
+           zeph::Logger& log)
     : _texture(texture), _firstLineOffset(0), _size(0), _lineHeight(0)
 {
     // A document that failed to load is null; anything but an object gives an empty font.
     if (!description.isObject()) return;
     _size = readInt(description, "size");
-    _lineHeight = static_cast<uint32_t>(readInt(description, "height"));
+    int height = readInt(description, "height");
+    if (height < 1 || height > MaxLineHeight) {
+        log.warning("Font: \"height\" ", height, " is outside 1 to ", MaxLineHeight, "; using ",
+                    FallbackLineHeight);
+        height = FallbackLineHeight;
+    }
+    _lineHeight = static_cast<uint32_t>(height);
     _firstLineOffset = _lineHeight / 2;
 
-    const float texWidth = texture ? static_cast<float>(texture->width()) : 0.f;
-    const float texHeight = texture ? static_cast<float>(texture->height()) : 0.f;
+    const float texWidth = static_cast<float>(pictureWidth);
+    const float texHeight = static_cast<float>(pictureHeight);
     // A texture that failed to load has no size: its glyphs keep an empty box and draw nothing.
     const bool hasPicture = texWidth > 0.f && texHeight > 0.f;
 
@@ -48,6 +69,11 @@ Font::Font(Json::Value description, zeph::Texture* texture, zeph::Logger& log)
         int f[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (Json::ArrayIndex k = 0; k < 8 && k < entry.size(); ++k)
             f[k] = entry[k].asInt();
+        const auto inRange = [](int v) { return v >= 0 && v <= MaxGlyphExtent; };
+        if (!inRange(f[3]) || !inRange(f[4]) || !inRange(f[7])) {
+            log.warning("Font: skipping \"chars\" entry ", i, ": size or advance outside 0 to ", MaxGlyphExtent);
+            continue;
+        }
 
         Glyph glyph;
         if (hasPicture) {
@@ -69,23 +95,24 @@ const Glyph* Font::glyph(char c) const
 
 unsigned Font::textWidth(const std::string& text) const
 {
-    int32_t width = 0;
+    // Advances are 0 to MaxGlyphExtent: a 64-bit sum cannot overflow, only the result saturates.
+    uint64_t width = 0;
     for (char c : text)
-        if (const Glyph* g = glyph(c)) width += g->advance;
-    return static_cast<unsigned>(width);
+        if (const Glyph* g = glyph(c)) width += static_cast<uint64_t>(g->advance);
+    return static_cast<unsigned>(std::min<uint64_t>(width, std::numeric_limits<unsigned>::max()));
 }
 
 int32_t Font::wordWidth(const std::string& text, unsigned start, unsigned* end) const
 {
     ZEPH_ASSERT(start < text.size());
-    int32_t width = 0;
+    int64_t width = 0;
     unsigned i = start;
     do {
         if (const Glyph* g = glyph(text[i])) width += g->advance;
         ++i;
     } while (i < text.size() && !isWhiteSpace(text[i]));
     if (end) *end = i;
-    return width;
+    return static_cast<int32_t>(std::min<int64_t>(width, std::numeric_limits<int32_t>::max()));
 }
 
 std::string Font::wrapText(std::string text, unsigned maxWidth) const
@@ -114,7 +141,12 @@ std::string Font::wrapText(std::string text, unsigned maxWidth) const
 void Font::render(zeph::Renderer* renderer, const zeph::Vector3& position, const zeph::Vector4& color,
                   const std::string& text, unsigned maxWidth) const
 {
-    zeph::VertexBuffer& buffer = spriteBatch(renderer, _texture);
+    render(spriteBatch(renderer, _texture), position, color, text, maxWidth);
+}
+
+void Font::render(zeph::VertexBuffer& buffer, const zeph::Vector3& position, const zeph::Vector4& color,
+                  const std::string& text, unsigned maxWidth) const
+{
     const float limit = static_cast<float>(maxWidth);
     const float lineHeight = static_cast<float>(_lineHeight);
     zeph::Vector3 pen = position;

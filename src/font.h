@@ -12,6 +12,7 @@
 namespace zeph {
 class Renderer;
 class Texture;
+class VertexBuffer;
 } // namespace zeph
 
 struct Glyph {
@@ -29,6 +30,10 @@ public:
     // The texture must already be uploaded: its size is read here. Malformed
     // "chars" entries are reported through `log`.
     Font(Json::Value description, zeph::Texture* texture, zeph::Logger& log = zeph::debugLogger);
+    // With the picture's size given instead of read from the texture, which may then be null:
+    // measuring and laying out text needs no GL.
+    Font(const Json::Value& description, zeph::Texture* texture, int pictureWidth, int pictureHeight,
+         zeph::Logger& log);
 
     unsigned textWidth(const std::string& text) const;
     // Advances from `start` to the next white-space after it; the character at
@@ -37,6 +42,9 @@ public:
     // Turns the white-space before each word that would overflow into a line feed.
     std::string wrapText(std::string text, unsigned maxWidth) const;
     void render(zeph::Renderer* renderer, const zeph::Vector3& position, const zeph::Vector4& color,
+                const std::string& text, unsigned maxWidth) const;
+    // The same quads, appended to `buffer` (of sprite vertices).
+    void render(zeph::VertexBuffer& buffer, const zeph::Vector3& position, const zeph::Vector4& color,
                 const std::string& text, unsigned maxWidth) const;
 
     const Glyph* glyph(char c) const;

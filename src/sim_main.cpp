@@ -6,13 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
-#include <json/json.h>
+#include <json/value.h>
 
 #include "rules.h"
 #include "simulation.h"
+#include "zeph/utils/json_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -114,10 +116,10 @@ int main(int argc, char** argv)
         std::cerr << "vorn-sim: cannot read rules file '" << path.string() << "': " << std::strerror(errno) << "\n";
         return 2;
     }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Json::Value document;
-    Json::CharReaderBuilder builder;
     std::string errors;
-    if (!Json::parseFromStream(builder, in, &document, &errors)) {
+    if (!zeph::parseJson(text, document, errors)) {
         std::cerr << "vorn-sim: rules file '" << path.string() << "' is not valid JSON: " << errors;
         return 2;
     }

@@ -138,6 +138,15 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/garbage.json") << "{ not json";
     std::ofstream(dir + "/array.json") << "[1, 2]";
+    // The simulator reads its rules as strictly as the game does.
+    {
+        std::ifstream rules(std::string(VORN_TEST_DATA_DIR) + "/rules.json", std::ios::binary);
+        std::ofstream(dir + "/bom.json", std::ios::binary) << "\xEF\xBB\xBF" << rules.rdbuf();
+    }
+    std::ofstream(dir + "/comma.json") << "{\"boss\": {\"init\": 1,}}";
+    std::ofstream(dir + "/plus.json") << "{\"boss\": {\"init\": +1}}";
+    std::ofstream(dir + "/extra.json") << "{} {}";
+    std::ofstream(dir + "/deep.json") << std::string(1001, '[') << std::string(1001, ']');
     struct {
         std::string args, env;
         int status;
@@ -154,6 +163,11 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
         {"--games 1", "VORN_DATA_DIR=/nonexistent", 2, "cannot read rules file '/nonexistent/rules.json'"},
         {"--rules " + dir + "/garbage.json", "", 2, "is not valid JSON"},
         {"--rules " + dir + "/array.json", "", 2, "does not hold a JSON object"},
+        {"--games 2 --rules " + dir + "/bom.json", "", 0, "vorn-sim: 2 games, policy greedy, seed 1, rules "},
+        {"--rules " + dir + "/comma.json", "", 2, "is not valid JSON: * Line 1, Column 21"},
+        {"--rules " + dir + "/plus.json", "", 2, "is not valid JSON: * Line 1, Column 19\n  A number may not"},
+        {"--rules " + dir + "/extra.json", "", 2, "is not valid JSON: * Line 1, Column 4"},
+        {"--rules " + dir + "/deep.json", "", 2, "is not valid JSON: * Nesting deeper than 1000 levels"},
         {"--games 20 --policy random --seed 4", "", 0, "    20       20 "},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -54,6 +55,18 @@ TEST_F(RenderModuleTest, StartLogsTheDriverAndSetsTheDepthTest)
     glGetIntegerv(GL_DEPTH_FUNC, &func);
     EXPECT_EQ(func, GL_LEQUAL);
     EXPECT_NE(assertionText([&] { module.initialize(); }).find("'!_initialized'"), std::string::npos);
+}
+
+TEST_F(RenderModuleTest, StartLimitsPicturesToWhatTheDriverTakes)
+{
+    EXPECT_EQ(sys.loader().maxImageSide(), LoaderManager::MaxImageSide);
+    sys.loader().setMaxImageSide(LoaderManager::MaxImageSide);
+    RenderModule module(&sys, capture.dispatcher(), Info);
+    ASSERT_TRUE(module.initialize());
+    GLint driver = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &driver);
+    ASSERT_GT(driver, 0);
+    EXPECT_EQ(sys.loader().maxImageSide(), std::min<int>(driver, LoaderManager::MaxImageSide));
 }
 
 TEST_F(RenderModuleTest, ThresholdFiltersTheDriverLines)

@@ -90,27 +90,18 @@ TEST_F(AssetLoadersTest, RgbaPngKeepsItsBytesInOrder)
 
 TEST_F(AssetLoadersTest, RgbRowsWithOddWidthArePackedWithoutPadding)
 {
-    // 3 pixels of 3 bytes: SDL pads each row of the surface to 12 bytes.
+    // 3 pixels of 3 bytes: SDL pads each row of the surface to 12 bytes. The picture comes
+    // back opaque RGBA, as every PNG does.
     const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19};
     writeImage("rgb.png", 3, 2, SDL_PIXELFORMAT_RGB24, pixels);
     const Image& img = image("rgb.png");
     ASSERT_TRUE(img.isValid());
-    EXPECT_EQ(img.format(), FormatRGB);
+    EXPECT_EQ(img.format(), FormatRGBA);
     EXPECT_EQ(img.width(), 3);
     EXPECT_EQ(img.height(), 2);
-    EXPECT_EQ(img.data(), pixels);
-}
-
-TEST_F(AssetLoadersTest, PalettePngIsRejected)
-{
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 8, SDL_PIXELFORMAT_INDEX8);
-    ASSERT_TRUE(s);
-    SDL_Color colors[2] = {{255, 0, 0, 255}, {0, 255, 0, 255}};
-    SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
-    savePng(s, "palette.png");
-    EXPECT_FALSE(image("palette.png").isValid());
-    EXPECT_TRUE(capture.contains(
-        "sys_sdl2: Unable to load image \"palette.png\": unsupported format SDL_PIXELFORMAT_INDEX8"));
+    Bytes rgba;
+    for (size_t i = 0; i < pixels.size(); i += 3) rgba.insert(rgba.end(), {pixels[i], pixels[i + 1], pixels[i + 2], 255});
+    EXPECT_EQ(img.data(), rgba);
 }
 
 TEST_F(AssetLoadersTest, UnreadableImagesGiveAnInvalidImageAndOneErrorLine)
@@ -176,5 +167,62 @@ TEST_F(AssetLoadersTest, BadJsonGivesItsErrorLineAndANullDocument)
         const auto lines = capture.linesStartingWith(std::string("sys_sdl2: Error while parsing json \"") + name +
                                                      "\": * Line 1, Column ");
         EXPECT_EQ(lines.size(), 1u) << name;
+    }
+}
+
+TEST_F(AssetLoadersTest, EveryDataFileIsReadByTheSameStrictRules)
+{
+    const std::string deep1000 = std::string(1000, '[') + std::string(1000, ']');
+    const std::string deep1001 = std::string(1001, '[') + std::string(1001, ']');
+    struct Case {
+        std::string name, text;
+        bool parses;
+        std::string error; // the reason's start, after the file name
+    } cases[] = {
+        {"bom.json", "\xEF\xBB\xBF{\"a\": 1}", true, ""},
+        {"comments.json", "/* c */ {\"a\": 1} // end\n", true, ""},
+        {"exponent.json", "{\"a\": 1e+2, \"b\": \"+1\"}", true, ""},
+        {"deep1000.json", deep1000, true, ""},
+        {"comma.json", "{\"a\": 1,}", false, "* Line 1, Column 9"},
+        {"array_comma.json", "[1, 2,]", false, "* Line 1, Column 7"},
+        {"plus.json", "{\n  \"a\": +1}", false, "* Line 2, Column 8\n  A number may not start with '+'."},
+        {"extra.json", "{\"a\": 1} x", false, "* Line 1, Column 10"},
+        {"two_roots.json", "{} {}", false, "* Line 1, Column 4"},
+        {"bom_twice.json", "\xEF\xBB\xBF\xEF\xBB\xBF{}", false, "* Line 1, Column 1"},
+        {"deep1001.json", deep1001, false, "* Nesting deeper than 1000 levels"},
+        // Half of it parses: nothing of it is kept.
+        {"half.json", "{\"boss\": {\"init\": 9}, \"jobs\": ", false, "* Line 1, Column 31"},
+    };
+    for (const Case& c : cases) writeFile(c.name, c.text);
+    for (const Case& c : cases) {
+        const Json::Value& v = manager.loadJson(c.name);
+        EXPECT_EQ(!v.isNull(), c.parses) << c.name;
+        const auto lines =
+            capture.linesStartingWith("sys_sdl2: Error while parsing json \"" + c.name + "\": " + c.error);
+        EXPECT_EQ(lines.size(), c.parses ? 0u : 1u) << c.name;
+    }
+    EXPECT_EQ(manager.loadJson("bom.json")["a"].asInt(), 1);
+    EXPECT_EQ(manager.loadJson("exponent.json")["a"].asDouble(), 100.0);
+}
+
+TEST_F(AssetLoadersTest, ErrorsInLargeJsonNameTheRightPlace)
+{
+    // The error text must be built while the text it points into is still alive.
+    for (const size_t size : {size_t(1000), size_t(1) << 20, size_t(3) << 20}) {
+        const std::string name = "large" + std::to_string(size) + ".json";
+        std::string text = "[\n";
+        unsigned lines = 1;
+        while (text.size() < size) {
+            text += "  \"" + std::string(60, 'x') + "\",\n";
+            ++lines;
+        }
+        text += "  1 2]\n";
+        writeFile(name, text);
+        EXPECT_TRUE(manager.loadJson(name).isNull()) << name;
+        EXPECT_EQ(capture.linesStartingWith("sys_sdl2: Error while parsing json \"" + name + "\": * Line " +
+                                            std::to_string(lines + 1) + ", Column 5\n")
+                      .size(),
+                  1u)
+            << name;
     }
 }

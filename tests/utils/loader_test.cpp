@@ -234,12 +234,16 @@ TEST_F(LoaderTest, PathsLeavingTheBaseAreRefused)
     } cases[] = {
         {"../secret.png", true},     {"a/../../secret.png", true}, {"/etc/passwd", true},
         {"a/./../b.png", false},     {"sub/dir/c.png", false},     {"a/b/../../d.png", false},
+        {std::string("..\0", 3), true}, {std::string("a/..\0/..\0/secret", 16), true},
+        {std::string("ok.png\0", 7), true}, {"", true},
     };
     LoaderManager manager(1, log);
     for (const Case& c : cases) {
         auto loader = manager.load<ProbeLoader>(c.path);
         loader->wait();
-        const std::string line = "sys_sdl2: Refused to load \"" + c.path + "\": the path leaves the base directory.";
+        std::string shown;
+        for (char ch : c.path) shown += ch ? std::string(1, ch) : std::string("\\0");
+        const std::string line = "sys_sdl2: Refused to load \"" + shown + "\": the path leaves the base directory.";
         EXPECT_EQ(capture.contains(line), c.refused) << c.path;
         EXPECT_EQ(loader->result, c.refused ? 0 : 42) << c.path;
         EXPECT_EQ(manager.load<ProbeLoader>(c.path), loader) << c.path;

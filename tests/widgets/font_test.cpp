@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "font.h"
 #include "glyph_entry.h"
@@ -111,6 +113,78 @@ TEST(FontMeasure, MalformedEntriesAreSkippedWithAWarning)
         Font blank(empty, nullptr);
         EXPECT_EQ(blank.glyphCount(), 0u);
         EXPECT_EQ(blank.textWidth("AB"), 0u);
+    }
+}
+
+TEST(FontMeasure, OutOfRangeNumbersNeverMakeGiantText)
+{
+    struct Case {
+        std::vector<int> entry;
+        bool kept;
+    } glyphs[] = {
+        {{'a', 0, 0, 8, 10, 0, 0, -5}, false},
+        {{'b', 0, 0, 8, 10, 0, 0, 2147483647}, false},
+        {{'c', 0, 0, 8, 10, 0, 0, 1025}, false},
+        {{'d', 0, 0, -8, 10, 0, 0, 4}, false},
+        {{'e', 0, 0, 8, 100000, 0, 0, 4}, false},
+        {{'f', 0, 0, 8, 10, 0, 0, 1024}, true},
+        {{'g', 0, 0, 0, 0, 0, 0, 0}, true},
+    };
+    vorn_test::LogCapture records;
+    zeph::Logger log("game", records.dispatcher(), 5);
+    Json::Value doc;
+    doc["height"] = 20;
+    for (const Case& c : glyphs) {
+        Json::Value e(Json::arrayValue);
+        for (int v : c.entry) e.append(v);
+        doc["chars"].append(e);
+    }
+    Font font(doc, nullptr, log);
+    std::vector<std::string> expected;
+    for (unsigned i = 0; i < std::size(glyphs); ++i) {
+        EXPECT_EQ(font.glyph(char(glyphs[i].entry[0])) != nullptr, glyphs[i].kept) << i;
+        if (!glyphs[i].kept)
+            expected.push_back("game: Font: skipping \"chars\" entry " + std::to_string(i) +
+                               ": size or advance outside 0 to 1024");
+    }
+    EXPECT_EQ(records.lines(), expected);
+    EXPECT_EQ(records.levelOf(records.lines()[0]), zeph::Warning);
+
+    // The widest glyphs over a very long text: the sum saturates instead of wrapping.
+    EXPECT_EQ(font.textWidth(std::string(1000, 'f')), 1024000u);
+    const std::string huge(4200000, 'f');
+    EXPECT_EQ(font.textWidth(huge), 4294967295u);
+    EXPECT_EQ(font.wordWidth(huge, 0, nullptr), 2147483647);
+}
+
+TEST(FontMeasure, LineHeightOutsideItsRangeFallsBackTo24)
+{
+    struct Case {
+        Json::Value height;
+        unsigned lineHeight;
+        std::string warning;
+    } cases[] = {
+        {20, 20, ""},
+        {1, 1, ""},
+        {1024, 1024, ""},
+        {0, 24, "game: Font: \"height\" 0 is outside 1 to 1024; using 24"},
+        {-3, 24, "game: Font: \"height\" -3 is outside 1 to 1024; using 24"},
+        {1025, 24, "game: Font: \"height\" 1025 is outside 1 to 1024; using 24"},
+        {2147483647, 24, "game: Font: \"height\" 2147483647 is outside 1 to 1024; using 24"},
+        {Json::Value(), 24, "game: Font: \"height\" 0 is outside 1 to 1024; using 24"},
+        {1e30, 24, "game: Font: \"height\" 0 is outside 1 to 1024; using 24"},
+    };
+    for (const Case& c : cases) {
+        vorn_test::LogCapture records;
+        zeph::Logger log("game", records.dispatcher(), 5);
+        Json::Value doc;
+        doc["height"] = c.height;
+        Font font(doc, nullptr, log);
+        EXPECT_EQ(font._lineHeight, c.lineHeight) << c.height;
+        EXPECT_EQ(font._firstLineOffset, c.lineHeight / 2) << c.height;
+        EXPECT_EQ(records.lines(), c.warning.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.warning})
+            << c.height;
     }
 }
 

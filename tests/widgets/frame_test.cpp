@@ -125,4 +125,35 @@ TEST_F(FrameTest, SmallAndEmptyFrames)
     EXPECT_NE(text.find("Assertion failed: 'bg'"), std::string::npos) << text;
 }
 
+TEST_F(FrameTest, HugeFramesStretchTheirCellsInsteadOfMultiplyingThem)
+{
+    // Up to 128 cells a side the tiles keep their size; beyond, 128 wider cells cover the side.
+    struct Case {
+        float length;
+        size_t cells;
+        float firstCell;
+    } cases[] = {
+        {16.f * 128, 128, 16},
+        {16.f * 129, 128, 16.f * 129 / 128},
+        {1e6f, 128, 1e6f / 128},
+        {4294967295.f, 128, 4294967295.f / 128},
+    };
+    for (const Case& c : cases) {
+        for (const bool wide : {true, false}) {
+            const std::vector<Quad> q = wide ? draw(c.length, 48) : draw(48, c.length);
+            ASSERT_EQ(q.size(), 3 * c.cells) << c.length << (wide ? " wide" : " tall");
+            if (wide) {
+                EXPECT_FLOAT_EQ(q[0].right - q[0].left, c.firstCell) << c.length;
+                EXPECT_FLOAT_EQ(q[c.cells - 1].right, 100 + c.length) << c.length;
+                for (size_t k = 1; k < c.cells; ++k) ASSERT_FLOAT_EQ(q[k].left, q[k - 1].right) << c.length;
+            } else {
+                EXPECT_FLOAT_EQ(q[0].top - q[0].bottom, c.firstCell) << c.length;
+                if (c.length < 1e7f) { // within float steps
+                    EXPECT_FLOAT_EQ(q.back().bottom, 50) << c.length;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/renderer.h"
+#include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/utils/loader.h"
 
 namespace zeph {
 
@@ -41,6 +43,11 @@ bool RenderModule::initialize()
     _log.debug("OpenGL GLSL version: ", glText(GL_SHADING_LANGUAGE_VERSION));
     _log.debug("OpenGL vendor: ", glText(GL_VENDOR));
     _log.debug("OpenGL renderer: ", glText(GL_RENDERER));
+    // Pictures the driver could not take are refused by the loader before they are decoded.
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    if (maxTextureSize > 0 && maxTextureSize < LoaderManager::MaxImageSide)
+        _sys->loader().setMaxImageSide(maxTextureSize);
     // The depth test orders the whole 2-D scene; nothing blends.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -1,10 +1,11 @@
 #include "zeph/utils/json_loader.h"
 
-#include <json/reader.h>
-
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
+
+#include "zeph/utils/json_reader.h"
 
 namespace zeph {
 
@@ -21,9 +22,14 @@ void JsonLoader::doLoad(Logger& log)
         log.error("Unable to read \"", path(), "\".");
         return;
     }
-    Json::Reader reader;
-    if (!reader.parse(in, _value))
-        log.error("Error while parsing json \"", path(), "\": ", reader.getFormattedErrorMessages());
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        log.error("Unable to read \"", path(), "\".");
+        return;
+    }
+    // A document that fails to parse is not used at all: the value stays null.
+    std::string error;
+    if (!parseJson(text, _value, error)) log.error("Error while parsing json \"", path(), "\": ", error);
 }
 
 } // namespace zeph

@@ -180,8 +180,10 @@ void LoaderManager::_requestStop(std::atomic<bool>& running)
     _queueCv.notify_all();
 }
 
-bool LoaderManager::_staysInsideBase(const std::string& path)
+bool LoaderManager::staysInsideBase(const std::string& path)
 {
+    // A NUL byte ends the name the system sees, so what is checked would not be what is opened.
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
     const std::filesystem::path p(path);
     if (p.has_root_name() || p.has_root_directory()) return false;
     int depth = 0;
@@ -193,6 +195,18 @@ bool LoaderManager::_staysInsideBase(const std::string& path)
         }
     }
     return true;
+}
+
+std::string LoaderManager::printablePath(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace zeph

@@ -16,6 +16,8 @@ public:
     // Copies width x height pixels. `pitch` is the byte distance between source rows;
     // 0 means the rows are already tightly packed. Padding is dropped.
     Image(int width, int height, PixelFormat format, const void* pixels, int pitch = 0);
+    // Takes tightly packed rows without copying them.
+    Image(int width, int height, PixelFormat format, std::vector<std::uint8_t>&& pixels);
 
     bool isValid() const { return _format != FormatNone; }
     int width() const { return _width; }

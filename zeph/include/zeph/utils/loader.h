@@ -42,6 +42,7 @@ public:
 protected:
     // Produces the result in members of the concrete loader; runs on a worker thread.
     virtual void doLoad(Logger& log) = 0;
+    LoaderManager& manager() const { return *_manager; }
 
 private:
     friend class LoaderManager;
@@ -96,6 +97,12 @@ public:
     void setBasePath(const std::filesystem::path& path) { _basePath = path; }
     const std::filesystem::path& basePath() const { return _basePath; }
 
+    // Pictures wider or taller than this are refused before they are decoded. The renderer
+    // lowers it to what the GL driver takes; any thread may read it.
+    static constexpr int MaxImageSide = 8192;
+    void setMaxImageSide(int side) { _maxImageSide = side; }
+    int maxImageSide() const { return _maxImageSide; }
+
     // Requests `path` (relative to the base path) as a loader of type T, or serves it from
     // the cache. A cached loader of another type gives an empty pointer. A path that would
     // leave the base directory is refused: the loader is returned already loaded, empty.
@@ -108,11 +115,11 @@ public:
             return std::dynamic_pointer_cast<T>(it->second);
         }
         auto loader = std::make_shared<T>(this, path);
-        if (_staysInsideBase(path)) {
+        if (staysInsideBase(path)) {
             _log.debug("Request ", path, " loading...");
             enqueue(loader);
         } else {
-            _log.error("Refused to load \"", path, "\": the path leaves the base directory.");
+            _log.error("Refused to load \"", printablePath(path), "\": the path leaves the base directory.");
             loader->_markLoaded();
         }
         _cache.emplace(path, loader);
@@ -135,8 +142,14 @@ private:
     // Clears a worker's flag under the queue lock, so a worker about to wait cannot miss it.
     void _requestStop(std::atomic<bool>& running);
 
-    // True for a relative path whose ".." components never climb above its start.
-    static bool _staysInsideBase(const std::string& path);
+public:
+    // True for a non-empty relative path without NUL bytes whose ".." components never
+    // climb above its start.
+    static bool staysInsideBase(const std::string& path);
+    // The path as a log line shows it: a NUL byte would end the line's text, so it reads "\0".
+    static std::string printablePath(const std::string& path);
+
+private:
 
     Logger& _log;
     std::mutex _queueMutex;
@@ -145,6 +158,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Loader>> _cache;
     unsigned _nThreads = 0;
     std::filesystem::path _basePath;
+    std::atomic<int> _maxImageSide{MaxImageSide};
     std::array<_LoaderThread, MaxThreads> _threads;
 };
 
