@@ -155,6 +155,9 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
         {"--rules " + dir + "/garbage.json", "", 2, "is not valid JSON"},
         {"--rules " + dir + "/array.json", "", 2, "does not hold a JSON object"},
         {"--games 20 --policy random --seed 4", "", 0, "    20       20 "},
+        {"--jobs 0", "", 2, "--jobs takes a positive whole number, not '0'"},
+        {"--jobs many", "", 2, "--jobs takes a positive whole number, not 'many'"},
+        {"--games 3 --jobs", "", 2, "--jobs needs a number"},
     };
     for (const auto& c : cases) {
         const SimRun r = runSim(c.args, c.env);
@@ -164,5 +167,14 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
     // A seed repeats its games exactly; another seed plays others.
     EXPECT_EQ(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 9").output);
     EXPECT_NE(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 10").output);
+    // So do its games on any number of threads.
+    for (const char* run : {"--games 300 --seed 3", "--games 200 --seed 8 --policy random --summons",
+                            "--games 100 --seed 4000000000 --summons"}) {
+        const SimRun one = runSim(std::string(run) + " --jobs 1");
+        EXPECT_EQ(one.status, 0) << run << "\n" << one.output;
+        EXPECT_NE(one.output.find("battles per game"), std::string::npos) << run << "\n" << one.output;
+        EXPECT_EQ(runSim(std::string(run) + " --jobs 8").output, one.output) << run;
+        EXPECT_EQ(runSim(run).output, one.output) << run << " on every core";
+    }
     std::filesystem::remove_all(dir);
 }
