@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
-#include <json/json.h>
 
 #include "battle/battle_fixture.h"
+#include "battle/shipped_rules.h"
 #include "battle_random.h"
 #include "boss_policy.h"
 #include "simulation.h"
@@ -151,21 +150,6 @@ TEST(BossMenu, CommandsTheMenusAllowInMenuOrder)
             }
     }
 }
-
-namespace {
-
-Rules shippedRules()
-{
-    Rules rules(zeph::Logger("rules", nullptr, zeph::Fatal));
-    std::ifstream in(std::string(VORN_TEST_DATA_DIR) + "/rules.json");
-    Json::Value doc;
-    Json::Reader reader;
-    EXPECT_TRUE(reader.parse(in, doc));
-    rules.load(doc);
-    return rules;
-}
-
-} // namespace
 
 TEST(Simulation, ResultsAreTheSameForAnyNumberOfJobs)
 {

@@ -5,25 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <json/json.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "battle.h"
+#include "battle/shipped_rules.h"
 #include "simulation.h"
 
 namespace {
-
-Rules shippedRules()
-{
-    Rules rules(zeph::Logger("rules", nullptr, zeph::Fatal));
-    std::ifstream in(std::string(VORN_TEST_DATA_DIR) + "/rules.json");
-    Json::Value doc;
-    Json::Reader reader;
-    EXPECT_TRUE(reader.parse(in, doc));
-    rules.load(doc);
-    return rules;
-}
 
 // Checks, after every hero action and boss command, what must hold whatever anyone does.
 struct InvariantChecker : SimulationObserver {
