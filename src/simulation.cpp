@@ -133,13 +133,15 @@ SimulationResult simulate(const Rules& rules, const SimulationOptions& options, 
     for (unsigned j = 0; j < jobs; ++j)
         threads.emplace_back([&, j] {
             const std::unique_ptr<BossPolicy> policy = makePolicy(options);
+            SimulationResult own; // not in the shared vector while playing: no false sharing
             for (;;) {
                 const uint64_t first = next.fetch_add(chunk);
                 if (first >= options.games) break;
                 const uint64_t last = std::min<uint64_t>(options.games, first + chunk);
                 for (unsigned game = unsigned(first); game < last; ++game)
-                    playGame(rules, options, *policy, game, nullptr, results[j]);
+                    playGame(rules, options, *policy, game, nullptr, own);
             }
+            results[j] = std::move(own);
         });
     SimulationResult result;
     for (unsigned j = 0; j < jobs; ++j) {
