@@ -2,71 +2,26 @@
 // memcpy of the same bytes, and drawing them on the software GL driver.
 // Needs an X display with GLX (run it under Xvfb, as the tests do).
 #include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <vector>
 
-#include "zeph/core/log.h"
+#include "bench_scene.h"
 #include "zeph/render_gl2/orthographic_camera.h"
-#include "zeph/render_gl2/render_module.h"
-#include "zeph/render_gl2/renderer.h"
-#include "zeph/sys_sdl2/sys_module.h"
-#include "zeph/utils/image.h"
 
 using namespace zeph;
 
 namespace {
 
-constexpr int nTextures = 4;
+using bench::Scene;
+using bench::scene;
+
+constexpr int nTextures = Scene::nTextures;
 constexpr size_t quadVertexBytes = 4 * sizeof(SpriteVertex); // 192
 constexpr size_t quadIndexBytes = 6 * sizeof(GLuint);        // 24
-
-// One hidden window with its context and a renderer, shared by every benchmark.
-struct Scene {
-    LogDispatcher dispatcher; // no backend: the benchmark logs nothing
-    SysModule sys{&dispatcher, Error};
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::unique_ptr<RenderModule> module;
-    Renderer* renderer = nullptr;
-    std::deque<Texture> textures;
-    bool ok = false;
-
-    Scene()
-    {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window = SDL_CreateWindow("bench", 0, 0, 256, 256, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window || !(context = SDL_GL_CreateContext(window))) return;
-        module = std::make_unique<RenderModule>(&sys, &dispatcher, Error);
-        if (!module->initialize()) return;
-        renderer = module->createRenderer();
-        for (int t = 0; t < nTextures; ++t) {
-            const uint8_t px[4] = {uint8_t(60 * t), 255, uint8_t(255 - 60 * t), 255};
-            textures.emplace_back();
-            textures.back().upload(Image(1, 1, FormatRGBA, px));
-            textures.back().setFlags(Texture::ClampS | Texture::ClampT);
-        }
-        ok = true;
-    }
-    ~Scene()
-    {
-        module.reset();
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-    }
-};
-
-Scene& scene()
-{
-    static Scene s;
-    return s;
-}
 
 // The vertices of n small quads spread over the view, prepared before timing.
 std::vector<SpriteVertex> makeQuads(size_t n)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
+#include "battle_random.h"
 #include "zeph/core/assert.h"
 
 namespace {
@@ -12,7 +12,8 @@ const char* const heroNames[Job::Count] = {"Ombel", "Tarsin", "Vesna", "Grey Vig
 
 Battle::Battle(const zeph::Logger& parent, BattleEvents* owner, const Rules* rules, const Knowledge* knowledge,
                unsigned level)
-    : _log(parent), _owner(owner), _rules(rules), _knowledge(knowledge)
+    : _log(parent), _owner(owner), _messageText(owner && owner->wantsMessageText()), _rules(rules),
+      _knowledge(knowledge)
 {
     ZEPH_ASSERT(owner);
     ZEPH_ASSERT(rules);
@@ -35,9 +36,9 @@ Battle::Battle(const zeph::Logger& parent, BattleEvents* owner, const Rules* rul
         h.name = heroNames[job];
         h.job = job;
         // Three draws per hero, in this order.
-        h.level = level + (static_cast<unsigned>(std::rand()) & 3);
-        h.hp = rules->hitDice[job] * level + (static_cast<unsigned>(std::rand()) & 3);
-        h.mana = rules->manaPool[job] * level + (static_cast<unsigned>(std::rand()) & 3);
+        h.level = level + (static_cast<unsigned>(battleRand()) & 3);
+        h.hp = rules->hitDice[job] * level + (static_cast<unsigned>(battleRand()) & 3);
+        h.mana = rules->manaPool[job] * level + (static_cast<unsigned>(battleRand()) & 3);
         h.protector = _heroCount;
         h.clock = rules->jobInit[job];
         _heroes.push_back(h);
@@ -70,20 +71,22 @@ void Battle::castSpell(unsigned hero, unsigned spell, unsigned target)
     if (hero >= _heroCount) return;
     Hero& caster = _heroes[hero];
 
-    const char* verb = " casts ";
-    const char* preposition = " on ";
-    if (spell == Spell::Attack || spell == Spell::Smite || spell == Spell::Slice || spell == Spell::Swipe)
-        verb = " strikes with ", preposition = " against ";
-    else if (spell == Spell::Protect)
-        verb = " lends ", preposition = " to ";
-    std::string message = caster.name + verb + Rules::spellName(spell);
-    if (target == _heroCount)
-        message += std::string(preposition) + "you";
-    else if (target < _heroCount)
-        message += preposition + _heroes[target].name;
-    else if (target != NoTarget)
-        message += std::string(preposition) + "a minion";
-    say(message + ".");
+    _say([&] {
+        const char* verb = " casts ";
+        const char* preposition = " on ";
+        if (spell == Spell::Attack || spell == Spell::Smite || spell == Spell::Slice || spell == Spell::Swipe)
+            verb = " strikes with ", preposition = " against ";
+        else if (spell == Spell::Protect)
+            verb = " lends ", preposition = " to ";
+        std::string message = caster.name + verb + Rules::spellName(spell);
+        if (target == _heroCount)
+            message += std::string(preposition) + "you";
+        else if (target < _heroCount)
+            message += preposition + _heroes[target].name;
+        else if (target != NoTarget)
+            message += std::string(preposition) + "a minion";
+        return message + ".";
+    });
 
     if (spell >= Spell::Count) {
         _log.debug("I cannot obey this command because I'm not a wombat.");
@@ -95,7 +98,8 @@ void Battle::castSpell(unsigned hero, unsigned spell, unsigned target)
     caster.mana = caster.mana > cost ? caster.mana - cost : 0;
     caster.cooldown[spell] = _rules->spellCooldown[spell];
     _log.trace(caster.name, " spent ", cost, " - left : ", caster.mana);
-    _log.trace(Rules::spellName(spell), " in cooldown for ", caster.cooldown[spell], " turns.");
+    if (_log.dispatcher() && _log.level() >= zeph::Trace) // the name is composed only to be logged
+        _log.trace(Rules::spellName(spell), " in cooldown for ", caster.cooldown[spell], " turns.");
 
     const unsigned boss = _heroCount;
     switch (Rules::spellFamilyBase(spell)) {
@@ -215,7 +219,7 @@ void Battle::inflictStatus(unsigned hero, unsigned status)
 {
     if (hero >= _heroCount) return;
     Hero& h = _heroes[hero];
-    say("Status " + Rules::statusName(status) + " inflicted on " + h.name + ".");
+    _say([&] { return "Status " + Rules::statusName(status) + " inflicted on " + h.name + "."; });
     bool* flag = status == Status::Slowed ? &h.slowed
                  : status == Status::Crippled ? &h.crippled
                  : status == Status::Mute ? &h.mute
@@ -238,16 +242,21 @@ double Battle::phaseFraction() const
 bool Battle::checkEnd()
 {
     if (_bossHp == 0) {
-        say("The Overlord has fallen...");
+        _say("The Overlord has fallen...");
         return true;
     }
     for (const Hero& h : _heroes)
         if (h.hp != 0) return false;
-    say("Sadly, no trace of them was ever found.");
+    _say("Sadly, no trace of them was ever found.");
     _play(BattleSound::BossVictory);
     return true;
 }
 
 void Battle::say(const std::string& message) { _owner->addMessage(message); }
+
+void Battle::_say(const char* message)
+{
+    _say([message] { return std::string(message); });
+}
 
 void Battle::_play(BattleSound sound) { _owner->playSound(sound); }

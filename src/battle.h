@@ -1,7 +1,8 @@
 #pragma once
 // One fight between the boss (the player) and the four heroes: its state and the rules that
 // resolve it. Everything seen or heard goes through the owner's BattleEvents; every random
-// draw is one call of rand(), in a fixed order, so a seeded run repeats itself.
+// draw is one call of battleRand() (battle_random.h), in a fixed order, so a seeded run repeats
+// itself.
 //
 // The owner drives it one step at a time: checkEnd() first (true: the battle is over), else
 // tick(); when tick() returns true it is the boss's turn, and the owner later calls
@@ -65,11 +66,21 @@ private:
     friend struct BattleTestAccess;  // lets tests set up a position directly
 
     void _attack(unsigned hero);
+    // say() for the battle's own messages: the text is made only for an owner that reads it.
+    void _say(const char* message);
+    template <class Compose> void _say(const Compose& compose)
+    {
+        if (_messageText)
+            say(compose());
+        else
+            _owner->addMessage(std::string());
+    }
     void _play(BattleSound sound);
     bool _isHero(unsigned target) const { return target < _heroCount; }
 
     mutable zeph::Logger _log;
     BattleEvents* _owner;
+    bool _messageText;
     const Rules* _rules;
     const Knowledge* _knowledge;
     std::vector<Hero> _heroes;

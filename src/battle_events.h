@@ -13,6 +13,9 @@ public:
 
     // Text for the player, in the order it happens (the screen queues it).
     virtual void addMessage(const std::string& text) = 0;
+    // Whether addMessage() needs the text. An owner that only counts messages says false and
+    // is sent an empty text for each, which spares the battle composing it.
+    virtual bool wantsMessageText() const { return true; }
     // A hero (0-3) or the boss (4) was hit; amount is the nominal one, before element factors.
     virtual void showHit(unsigned target, unsigned amount) = 0;
     // A hero or the boss fell. Also sent again when a dead hero is hit once more.

@@ -1,7 +1,6 @@
 // The boss's side of a battle and the clock that decides who acts next.
-#include <cstdlib>
-
 #include "battle.h"
+#include "battle_random.h"
 
 namespace {
 // The boss form (phase) from which each curse can be used, in curse id order.
@@ -55,7 +54,7 @@ bool Battle::canCurse(unsigned curse, unsigned argument) const
 unsigned Battle::rollD100()
 {
     _log.debug("!rtd");
-    return static_cast<unsigned>(std::rand()) % 100;
+    return static_cast<unsigned>(battleRand()) % 100;
 }
 
 void Battle::bossCommand(unsigned c, unsigned a)
@@ -71,13 +70,13 @@ void Battle::bossCommand(unsigned c, unsigned a)
             "You return to your unholy form !",   "You engulf yourself in flames !",
             "You become a chilling threat !",     "You crackle with tremendous power !",
             "You start oozing corrosive fluids !"};
-        say(a < Element::Count ? texts[a] : "You become a horrid mess of tentacles ?!");
+        _say(a < Element::Count ? texts[a] : "You become a horrid mess of tentacles ?!");
     } else if (c == Curse::Scan) {
-        say("Studying the enemy threat...");
+        _say("Studying the enemy threat...");
     } else if (onHero) {
-        say("You inflict a " + Rules::curseName(c, e) + " on " + _heroes[a].name + " !");
+        _say([&] { return "You inflict a " + Rules::curseName(c, e) + " on " + _heroes[a].name + " !"; });
     } else {
-        say("You unleash a " + Rules::curseName(c, e) + " !");
+        _say([&] { return "You unleash a " + Rules::curseName(c, e) + " !"; });
     }
 
     if (c < Curse::Count) _curseCooldown[c] = _rules->curseCooldown[c];
@@ -153,8 +152,8 @@ bool Battle::tick()
         Hero& h = _heroes[_clockCursor];
         if (h.hp == 0) continue;
         if (h.clock == 0) {
-            for (unsigned& cd : h.cooldown)
-                if (cd != 0) --cd;
+            // Without a branch: most cooldowns are 0, and the loop runs for every hero turn.
+            for (unsigned& cd : h.cooldown) cd -= cd != 0;
             heroTurn(_clockCursor);
             // The same hero record: the vector is never resized during a battle.
             h.clock = _rules->jobInit[h.job] + (h.slowed ? 1 : 0);
@@ -169,11 +168,10 @@ bool Battle::tick()
         return false;
     }
 
-    for (unsigned& cd : _curseCooldown)
-        if (cd != 0) --cd;
+    for (unsigned& cd : _curseCooldown) cd -= cd != 0;
 
     if (_phase < 2 && _bossHp < _rules->bossHp[_phase + 1]) {
-        say(_phase == 0 ? "You are somewhat irritated." : "You are REALLY PISSED OFF NOW !");
+        _say(_phase == 0 ? "You are somewhat irritated." : "You are REALLY PISSED OFF NOW !");
         ++_phase;
         _owner->bossTransformed(_phase);
     }

@@ -1,49 +1,81 @@
 #include "boss_policy.h"
 
-#include <cstdlib>
-
 #include "battle.h"
+#include "battle_random.h"
+#include "zeph/core/assert.h"
+
+namespace {
+
+// The order of the menus: punch, switch, storm, the targeted curses, mud, dispel, summons.
+const unsigned menuOrder[] = {Curse::Punch,  Curse::Switch, Curse::Storm,  Curse::Strike,   Curse::Cripple,
+                              Curse::Drain,  Curse::Vorpal, Curse::Mud,    Curse::Dispel,   Curse::Sprites,
+                              Curse::Mageling, Curse::Tomberry};
+
+} // namespace
+
+BossMenu::BossMenu(const Battle& b, bool withSummons)
+{
+    // The target menu's entries follow the punch test whichever menu opened it.
+    uint32_t heroes = 0;
+    for (unsigned i = 0; i < b.heroCount(); ++i)
+        if (b.canCurse(Curse::Punch, i)) heroes |= _bit(i);
+    for (unsigned c : {Curse::Punch, Curse::Strike, Curse::Cripple, Curse::Drain, Curse::Vorpal, Curse::Dispel})
+        if (b.curseUnlocked(c)) _arguments[c] = heroes;
+    for (unsigned e = 0; e < Element::Count; ++e)
+        if (b.canCurse(Curse::Switch, e)) _arguments[Curse::Switch] |= _bit(e);
+    for (unsigned c : {Curse::Storm, Curse::Mud})
+        if (b.curseUnlocked(c)) _arguments[c] = _bit(NoTarget);
+    if (withSummons)
+        for (unsigned c : {Curse::Sprites, Curse::Mageling, Curse::Tomberry})
+            if (b.canCurse(c, NoTarget)) _arguments[c] = _bit(NoTarget);
+}
+
+bool BossMenu::empty() const
+{
+    for (uint32_t a : _arguments)
+        if (a) return false;
+    return true;
+}
+
+BossCommand BossMenu::first() const
+{
+    for (unsigned c : menuOrder)
+        if (const uint32_t a = _arguments[c])
+            return {c, a == _bit(NoTarget) ? NoTarget : static_cast<unsigned>(__builtin_ctz(a))};
+    ZEPH_ASSERT(!"first() of an empty menu");
+    return {};
+}
+
+void BossMenu::list(std::vector<BossCommand>& out) const
+{
+    out.clear();
+    for (unsigned c : menuOrder) {
+        const uint32_t a = _arguments[c];
+        if (a == _bit(NoTarget)) {
+            out.push_back({c, NoTarget});
+            continue;
+        }
+        for (unsigned i = 0; i < 31; ++i)
+            if (a & _bit(i)) out.push_back({c, i});
+    }
+}
 
 std::vector<BossCommand> menuCommands(const Battle& b, bool withSummons)
 {
     std::vector<BossCommand> out;
-    const unsigned heroes = b.heroCount();
-    // The target menu's entries follow the punch test whichever menu opened it.
-    auto targets = [&](unsigned curse) {
-        if (!b.curseUnlocked(curse)) return;
-        for (unsigned i = 0; i < heroes; ++i)
-            if (b.canCurse(Curse::Punch, i)) out.push_back({curse, i});
-    };
-    targets(Curse::Punch);
-    if (b.curseUnlocked(Curse::Switch))
-        for (unsigned e = 0; e < Element::Count; ++e)
-            if (b.canCurse(Curse::Switch, e)) out.push_back({Curse::Switch, e});
-    if (b.curseUnlocked(Curse::Storm)) out.push_back({Curse::Storm, NoTarget});
-    for (unsigned c : {Curse::Strike, Curse::Cripple, Curse::Drain, Curse::Vorpal}) targets(c);
-    if (b.curseUnlocked(Curse::Mud)) out.push_back({Curse::Mud, NoTarget});
-    targets(Curse::Dispel);
-    if (withSummons)
-        for (unsigned c : {Curse::Sprites, Curse::Mageling, Curse::Tomberry})
-            if (b.canCurse(c, NoTarget)) out.push_back({c, NoTarget});
+    BossMenu(b, withSummons).list(out);
     return out;
 }
 
 bool RandomPolicy::choose(const Battle& battle, BossCommand& command)
 {
-    const std::vector<BossCommand> allowed = menuCommands(battle, _withSummons);
-    if (allowed.empty()) return false;
-    command = allowed[static_cast<unsigned>(std::rand()) % allowed.size()];
+    BossMenu(battle, _withSummons).list(_menu);
+    if (_menu.empty()) return false;
+    command = _menu[static_cast<unsigned>(battleRand()) % _menu.size()];
     return true;
 }
 
 namespace {
-
-bool allowed(const std::vector<BossCommand>& menu, unsigned curse, unsigned argument)
-{
-    for (const BossCommand& c : menu)
-        if (c.curse == curse && c.argument == argument) return true;
-    return false;
-}
 
 // Damage a curse would deal to a hero now.
 unsigned expectedDamage(const Battle& b, unsigned curse)
@@ -56,11 +88,12 @@ unsigned expectedDamage(const Battle& b, unsigned curse)
 
 bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
 {
-    const std::vector<BossCommand> menu = menuCommands(b, _withSummons);
+    const BossMenu menu(b, _withSummons);
     if (menu.empty()) return false;
     const unsigned heroes = b.heroCount();
+    auto allowed = [&](unsigned curse, unsigned argument) { return menu.allows(curse, argument); };
     auto pick = [&](unsigned curse, unsigned argument) {
-        if (!allowed(menu, curse, argument)) return false;
+        if (!allowed(curse, argument)) return false;
         command = {curse, argument};
         return true;
     };
@@ -71,9 +104,12 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
         if (b.hero(i).hp != 0) ++alive, notSlowed += !b.hero(i).slowed;
 
     // 1. A hero the strongest available hit would kill.
+    const unsigned hits[] = {Curse::Punch, Curse::Strike, Curse::Cripple, Curse::Vorpal};
+    unsigned hitDamage[4];
+    for (unsigned k = 0; k < 4; ++k) hitDamage[k] = expectedDamage(b, hits[k]);
     for (unsigned i : priority)
-        for (unsigned c : {Curse::Punch, Curse::Strike, Curse::Cripple, Curse::Vorpal})
-            if (allowed(menu, c, i) && b.hero(i).hp <= expectedDamage(b, c)) return pick(c, i);
+        for (unsigned k = 0; k < 4; ++k)
+            if (allowed(hits[k], i) && b.hero(i).hp <= hitDamage[k]) return pick(hits[k], i);
     // 2. The vorpal blade: on the healer, else on the hero with the most HP.
     if (pick(Curse::Vorpal, Job::Healer)) return true;
     unsigned toughest = heroes;
@@ -95,6 +131,6 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
     for (unsigned i : priority)
         if (b.hero(i).hp != 0 && (weakest == heroes || b.hero(i).hp < b.hero(weakest).hp)) weakest = i;
     if (weakest < heroes && (pick(Curse::Strike, weakest) || pick(Curse::Punch, weakest))) return true;
-    command = menu.front();
+    command = menu.first();
     return true;
 }

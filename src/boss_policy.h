@@ -1,6 +1,8 @@
 #pragma once
 // How the simulator plays the boss: the commands the battle screen's menus offer on a boss
 // turn, and two ways of choosing among them.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,32 @@ struct BossCommand {
 // three summoning curses while there is room for a minion.
 std::vector<BossCommand> menuCommands(const Battle& battle, bool withSummons);
 
+// The same commands as a set, read off the battle once: asking about any command is then a
+// bit test, and listing them allocates nothing once `out` has grown.
+class BossMenu {
+public:
+    BossMenu(const Battle& battle, bool withSummons);
+
+    bool allows(unsigned curse, unsigned argument) const
+    {
+        return curse < Curse::Count && (_arguments[curse] & _bit(argument)) != 0;
+    }
+    bool empty() const;
+    // The first command in menu order; only when not empty().
+    BossCommand first() const;
+    // Every command in menu order into `out`, emptied first.
+    void list(std::vector<BossCommand>& out) const;
+
+private:
+    // Bit a: argument a (a hero or an element); the top bit: NoTarget.
+    static uint32_t _bit(unsigned argument)
+    {
+        return argument == NoTarget ? 1u << 31 : argument < 31 ? 1u << argument : 0u;
+    }
+
+    std::array<uint32_t, Curse::Count> _arguments{};
+};
+
 class BossPolicy {
 public:
     virtual ~BossPolicy() = default;
@@ -26,7 +54,7 @@ public:
     virtual bool choose(const Battle& battle, BossCommand& command) = 0;
 };
 
-// A uniformly chosen allowed command: one rand() call per boss turn.
+// A uniformly chosen allowed command: one draw per boss turn.
 class RandomPolicy : public BossPolicy {
 public:
     explicit RandomPolicy(bool withSummons) : _withSummons(withSummons) {}
@@ -34,6 +62,7 @@ public:
 
 private:
     bool _withSummons;
+    std::vector<BossCommand> _menu; // kept between turns for its storage
 };
 
 // A player who reads the situation; no random draws. In order of preference:

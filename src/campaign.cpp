@@ -1,15 +1,14 @@
 #include "campaign.h"
 
-#include <cstdlib>
-
 #include "battle.h"
+#include "battle_random.h"
 #include "zeph/core/assert.h"
 
 Campaign::Campaign(Knowledge* knowledge) : _knowledge(knowledge) { ZEPH_ASSERT(knowledge); }
 
 unsigned Campaign::beginBattle()
 {
-    for (int i = 0; i < 3; ++i) _knowledge->flags[static_cast<unsigned>(std::rand()) % Knowledge::Count] = 1;
+    for (int i = 0; i < 3; ++i) _knowledge->flags[static_cast<unsigned>(battleRand()) % Knowledge::Count] = 1;
     _level += LevelStep;
     return _level;
 }

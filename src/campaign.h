@@ -14,7 +14,7 @@ public:
 
     // Back to the first battle; the heroes keep what they have learnt.
     void restart() { _level = 0; }
-    // Before each battle: the heroes learn three flags (rand() % 13 each, a flag may come up
+    // Before each battle: the heroes learn three flags (battleRand() % 13 each, a flag may come up
     // twice), then the level rises by 20. Returns the new battle's base level.
     unsigned beginBattle();
     // Level of the battle begun last; 0 before the first.

@@ -1,10 +1,9 @@
 // The heroes' side of a battle: what a hero does when its clock runs out.
-#include <cstdlib>
-
 #include "battle.h"
+#include "battle_random.h"
 
 namespace {
-unsigned draw(unsigned n) { return static_cast<unsigned>(std::rand()) % n; }
+unsigned draw(unsigned n) { return static_cast<unsigned>(battleRand()) % n; }
 }
 
 unsigned Battle::chooseWeakling()

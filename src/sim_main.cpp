@@ -1,4 +1,7 @@
 // vorn-sim: plays whole games of vorn without a window and prints how the boss fares per level.
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <json/value.h>
 
@@ -22,6 +26,7 @@ namespace {
 
 const char* const usage =
     "Usage: vorn-sim [--games N] [--policy random|greedy] [--seed S] [--rules FILE] [--summons]\n"
+    "                [--jobs N]\n"
     "\n"
     "Plays N whole games of vorn headless: battles at levels 20, 40, 60... against parties that\n"
     "learn three strategies before each battle, until the boss falls. The heroes use the game's\n"
@@ -33,10 +38,13 @@ const char* const usage =
     "Options:\n"
     "  --games N     games to play (default 100)\n"
     "  --policy P    random or greedy (default greedy)\n"
-    "  --seed S      seed for rand(), so runs repeat (default 1)\n"
+    "  --seed S      seed of the run, so runs repeat (default 1); each game draws from its\n"
+    "                own generator, seeded from S and the game's number\n"
     "  --rules FILE  rules file (default: rules.json in $VORN_DATA_DIR, else in assets/ beside\n"
     "                this executable)\n"
     "  --summons     also let the boss summon minions\n"
+    "  --jobs N      threads that play the games (default: one per core); the results are\n"
+    "                the same for any N\n"
     "  --help        this text\n"
     "\n"
     "Prints one row per level: games that reached it, battles the boss won there, the mean\n"
@@ -60,6 +68,14 @@ bool parseUnsigned(const char* text, unsigned& out)
     return true;
 }
 
+// The cores this process may run on.
+unsigned coreCount()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 fs::path defaultRulesFile(const char* argv0)
 {
     if (const char* dir = std::getenv("VORN_DATA_DIR")) return fs::path(dir) / "rules.json";
@@ -75,6 +91,7 @@ int main(int argc, char** argv)
 {
     SimulationOptions options;
     options.greedy = true;
+    options.jobs = coreCount();
     std::string rulesFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -105,6 +122,10 @@ int main(int argc, char** argv)
             rulesFile = v;
         } else if (arg == "--summons") {
             options.summons = true;
+        } else if (arg == "--jobs") {
+            if (!value(v)) return fail("--jobs needs a number");
+            if (!parseUnsigned(v, options.jobs) || options.jobs == 0)
+                return fail("--jobs takes a positive whole number, not '" + std::string(v) + "'");
         } else {
             return fail("unknown argument '" + arg + "'");
         }

@@ -14,6 +14,8 @@ struct SimulationOptions {
     bool greedy = false;
     bool summons = false;
     unsigned seed = 1;
+    // Threads that play the games; the results do not depend on it.
+    unsigned jobs = 1;
     // Safety limits: a battle or game beyond them counts as one that never ended.
     unsigned maxBattlesPerGame = 500;
     uint64_t maxStepsPerBattle = 2000000;
@@ -43,5 +45,11 @@ public:
     virtual void afterStep(const Battle& battle) = 0;
 };
 
-// Seeds rand() with options.seed, then plays options.games games one after another.
+// Plays options.games games on options.jobs threads. Game i draws from its own BattleRandom
+// seeded with gameSeed(options.seed, i), so the results are the same for any number of jobs;
+// rand() is not touched. With an observer every game is played on the calling thread, in
+// order, as the observer sees one battle at a time.
 SimulationResult simulate(const Rules& rules, const SimulationOptions& options, SimulationObserver* observer = nullptr);
+
+// The seed of game `index` of a run seeded with `seed`.
+unsigned gameSeed(unsigned seed, unsigned index);

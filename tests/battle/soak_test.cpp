@@ -5,25 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <json/json.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "battle.h"
+#include "battle/shipped_rules.h"
 #include "simulation.h"
 
 namespace {
-
-Rules shippedRules()
-{
-    Rules rules(zeph::Logger("rules", nullptr, zeph::Fatal));
-    std::ifstream in(std::string(VORN_TEST_DATA_DIR) + "/rules.json");
-    Json::Value doc;
-    Json::Reader reader;
-    EXPECT_TRUE(reader.parse(in, doc));
-    rules.load(doc);
-    return rules;
-}
 
 // Checks, after every hero action and boss command, what must hold whatever anyone does.
 struct InvariantChecker : SimulationObserver {
@@ -169,6 +158,9 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
         {"--rules " + dir + "/extra.json", "", 2, "is not valid JSON: * Line 1, Column 4"},
         {"--rules " + dir + "/deep.json", "", 2, "is not valid JSON: * Nesting deeper than 1000 levels"},
         {"--games 20 --policy random --seed 4", "", 0, "    20       20 "},
+        {"--jobs 0", "", 2, "--jobs takes a positive whole number, not '0'"},
+        {"--jobs many", "", 2, "--jobs takes a positive whole number, not 'many'"},
+        {"--games 3 --jobs", "", 2, "--jobs needs a number"},
     };
     for (const auto& c : cases) {
         const SimRun r = runSim(c.args, c.env);
@@ -178,5 +170,14 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
     // A seed repeats its games exactly; another seed plays others.
     EXPECT_EQ(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 9").output);
     EXPECT_NE(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 10").output);
+    // So do its games on any number of threads.
+    for (const char* run : {"--games 300 --seed 3", "--games 200 --seed 8 --policy random --summons",
+                            "--games 100 --seed 4000000000 --summons"}) {
+        const SimRun one = runSim(std::string(run) + " --jobs 1");
+        EXPECT_EQ(one.status, 0) << run << "\n" << one.output;
+        EXPECT_NE(one.output.find("battles per game"), std::string::npos) << run << "\n" << one.output;
+        EXPECT_EQ(runSim(std::string(run) + " --jobs 8").output, one.output) << run;
+        EXPECT_EQ(runSim(run).output, one.output) << run << " on every core";
+    }
     std::filesystem::remove_all(dir);
 }

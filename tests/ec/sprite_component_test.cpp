@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -302,4 +304,111 @@ TEST_F(SpriteComponents, DrawnSpritesShowThePictureUpright)
     EXPECT_EQ(vorn_test::readPixel(12, 10), green);
     EXPECT_NE(vorn_test::readPixel(30, 30), red);
     EXPECT_NE(vorn_test::readPixel(30, 30), green);
+}
+
+namespace {
+
+// The quad of one component worked out from scratch, step by step: what the pass must write.
+std::vector<SpriteVertex> referenceQuad(const SpriteComponent& comp, float interp)
+{
+    const _Entity* entity = comp._entity();
+    const Sprite* sprite = comp.sprite();
+    const Box2 tc = sprite->tileBox(comp.tileIndex());
+    const Vector2 size = sprite->tileSize();
+    const Matrix4 m =
+        (1.f - interp) * entity->prevWorldTransform.matrix() + interp * entity->worldTransform.matrix();
+    const Vector4 offset(-comp.anchor().x() * size.x(), -comp.anchor().y() * size.y(), 0.f, 0.f);
+    const Box2& view = comp.view();
+    const Vector2 corners[4] = {{view.min().x(), view.max().y()},
+                                {view.min().x(), view.min().y()},
+                                {view.max().x(), view.max().y()},
+                                {view.max().x(), view.min().y()}};
+    const Vector2 tcSize = tc.max() - tc.min();
+    std::vector<SpriteVertex> out;
+    for (const Vector2& c : corners) {
+        const Vector4 local = Vector4(c.x() * size.x(), c.y() * size.y(), 0.f, 1.f) + offset;
+        const Vector2 uv(tc.min().x() + c.x() * tcSize.x(), tc.min().y() + (1.f - c.y()) * tcSize.y());
+        out.emplace_back(m * local, comp.color(), uv);
+    }
+    return out;
+}
+
+} // namespace
+
+// Moving, turned and scaled sprites over several sheets: every vertex is bit for bit the one
+// worked out from scratch, frame after frame, as the settings, the sheet and its texture change.
+TEST_F(SpriteComponents, ThePassWritesExactlyTheQuadWorkedOutFromScratch)
+{
+    Texture* a = texture(48, 32);
+    Texture* b = texture(20, 30);
+    std::deque<Sprite> sheets;
+    sheets.emplace_back(a, 3, 2);
+    sheets.emplace_back(b, 1, 1, Box2(Vector2(0.25f, 0.f), Vector2(0.75f, 0.5f)));
+    sheets.emplace_back(a, 4, 4, Box2(Vector2(0.5f, 0.5f), Vector2(1.f, 1.f)));
+    std::vector<SpriteComponent*> comps;
+    for (unsigned i = 0; i < 12; ++i) {
+        Transform t = translation(3.5f * float(i), -2.25f * float(i), 0.1f * float(i % 3));
+        t.rotate(Eigen::AngleAxisf(0.3f * float(i), Vector3::UnitZ()));
+        t.scale(Vector3(1.f + 0.5f * float(i % 2), 0.75f, 1.f));
+        SpriteComponent* c = spriteAt(t, &sheets[i % 3]);
+        c->setTileIndex(i);
+        c->setAnchor(Vector2(0.1f * float(i % 4), 0.3f * float(i % 2)));
+        c->setColor(Vector4(1.f, 0.1f * float(i), 0.5f, 1.f));
+        if (i % 4 == 3) c->setView(Box2(Vector2(0.f, 0.2f), Vector2(0.6f, 1.f)));
+        comps.push_back(c);
+    }
+    entities->updateWorldTransform();
+    for (unsigned i = 0; i < comps.size(); ++i) {
+        Transform t = translation(3.5f * float(i) + 7.f, -2.25f * float(i) + 1.f);
+        t.rotate(Eigen::AngleAxisf(0.3f * float(i) + 0.2f, Vector3::UnitZ()));
+        comps[i]->entity().setTransform(t);
+    }
+    entities->updateWorldTransform();
+
+    auto expectReference = [&](float interp, const char* what) {
+        renderer->clearBatches();
+        sprites->render(interp);
+        std::map<const Texture*, std::vector<SpriteVertex>> expected;
+        for (SpriteComponent& c : *sprites) {
+            const std::vector<SpriteVertex> q = referenceQuad(c, interp);
+            std::vector<SpriteVertex>& v = expected[c.sprite()->texture()];
+            v.insert(v.end(), q.begin(), q.end());
+        }
+        for (const auto& [t, want] : expected) {
+            const std::vector<SpriteVertex> got = vertices(t);
+            ASSERT_EQ(got.size(), want.size()) << what;
+            for (size_t k = 0; k < got.size(); ++k)
+                EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(SpriteVertex)), 0)
+                    << what << ", vertex " << k << ": " << got[k].position.transpose() << " / "
+                    << want[k].position.transpose() << ", " << got[k].texCoord.transpose() << " / "
+                    << want[k].texCoord.transpose();
+            const GLuint pattern[6] = {0, 1, 2, 2, 1, 3};
+            const std::vector<GLuint> idx = indices(t);
+            ASSERT_EQ(idx.size(), got.size() / 4 * 6) << what;
+            for (size_t k = 0; k < idx.size(); ++k) EXPECT_EQ(idx[k], GLuint(k / 6 * 4) + pattern[k % 6]) << what;
+        }
+    };
+    for (float interp : {0.f, 0.3f, 1.f}) expectReference(interp, "first frames");
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"tile", [&] { comps[0]->setTileIndex(4); }},
+        {"anchor", [&] { comps[1]->setAnchor(Vector2(1.f, 1.f)); }},
+        {"view", [&] { comps[2]->setView(Box2(Vector2(0.5f, 0.f), Vector2(1.f, 0.5f))); }},
+        {"colour", [&] { comps[3]->setColor(Vector4(0.f, 0.f, 1.f, 0.5f)); }},
+        {"another sheet", [&] { comps[4]->setSprite(&sheets[1]); }},
+        {"the sheet replaced where it stands", [&] { sheets[0] = Sprite(b, 2, 3); }},
+        {"its texture uploaded at another size",
+         [&] {
+             const std::vector<uint8_t> white(40 * 60 * 4, 255);
+             EXPECT_TRUE(b->upload(Image(40, 60, FormatRGBA, white.data())));
+         }},
+        {"a component removed", [&] { comps[5]->destroy(); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        expectReference(0.6f, c.what);
+    }
 }

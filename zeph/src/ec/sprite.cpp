@@ -1,5 +1,6 @@
 #include "zeph/ec/sprite.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "zeph/core/assert.h"
@@ -16,9 +17,31 @@ float lerp(float a, float b, float t) { return (1.f - t) * a + t * b; }
 Sprite::Sprite() : Sprite(nullptr, 1, 1) {}
 
 Sprite::Sprite(Texture* texture, unsigned hTiles, unsigned vTiles, const Box2& region)
-    : _texture(texture), _region(region), _hTiles(hTiles), _vTiles(vTiles)
+    : _texture(texture), _region(region), _hTiles(hTiles), _vTiles(vTiles), _stamp(_newStamp())
 {
     ZEPH_ASSERT(hTiles > 0 && vTiles > 0);
+}
+
+Sprite::Sprite(const Sprite& other)
+    : _texture(other._texture), _region(other._region), _hTiles(other._hTiles), _vTiles(other._vTiles),
+      _stamp(_newStamp())
+{
+}
+
+Sprite& Sprite::operator=(const Sprite& other)
+{
+    _texture = other._texture;
+    _region = other._region;
+    _hTiles = other._hTiles;
+    _vTiles = other._vTiles;
+    _stamp = _newStamp();
+    return *this;
+}
+
+uint64_t Sprite::_newStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Box2 Sprite::tileBox(unsigned index) const

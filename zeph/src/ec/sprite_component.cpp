@@ -1,5 +1,7 @@
 #include "zeph/ec/sprite_component.h"
 
+#include <cstring>
+
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/render_gl2/sprite_vertex.h"
@@ -30,45 +32,87 @@ void SpriteComponent::_copyData(const SpriteComponent& base)
     _view = base._view;
 }
 
+void SpriteComponent::_updateQuad(const Sprite& sprite, uint32_t texels, Renderer& renderer)
+{
+    const Box2 tc = sprite.tileBox(_tileIndex);
+    const Vector2 size = sprite.tileSize();
+    const Vector2 offset(-_anchor.x() * size.x(), -_anchor.y() * size.y());
+    const Vector2 tcSize = tc.max() - tc.min();
+    const Vector2& lo = _view.min();
+    const Vector2& hi = _view.max();
+    _quad.corners = Vector4(lo.x() * size.x() + offset.x(), lo.y() * size.y() + offset.y(),
+                            hi.x() * size.x() + offset.x(), hi.y() * size.y() + offset.y());
+    // The texture's v runs down while the sprite's y runs up.
+    const float uLeft = tc.min().x() + lo.x() * tcSize.x(), uRight = tc.min().x() + hi.x() * tcSize.x();
+    const float vTop = tc.min().y() + (1.f - hi.y()) * tcSize.y();
+    const float vBottom = tc.min().y() + (1.f - lo.y()) * tcSize.y();
+    _quad.texLeft = Vector4(uLeft, vTop, uLeft, vBottom);
+    _quad.texRight = Vector4(uRight, vTop, uRight, vBottom);
+    _batch = &renderer.batchBuffer(renderer.spriteShader().program, sprite.texture(), &renderer.spriteFormat());
+    _quadStamp = sprite.stamp();
+    _quadTexels = texels;
+}
+
 SpriteComponentManager::SpriteComponentManager(Renderer* renderer, unsigned blockSize)
     : DenseComponentManager<SpriteComponent>(blockSize), _renderer(renderer)
 {
     ZEPH_ASSERT(renderer);
 }
 
+namespace {
+
+// One vertex straight into the batch: position and colour as 16-byte stores, then the
+// texture coordinates and the record's zero padding as 8-byte ones.
+inline void writeVertex(float* out, const Vector4& position, const Vector4& color, const Vector2& texCoord)
+{
+    static_assert(sizeof(SpriteVertex) == 12 * sizeof(float), "SpriteVertex is three packets");
+    Eigen::Map<Vector4, Eigen::Unaligned>{out} = position;
+    Eigen::Map<Vector4, Eigen::Unaligned>{out + 4} = color;
+    Eigen::Map<Vector2, Eigen::Unaligned>{out + 8} = texCoord;
+    Eigen::Map<Vector2, Eigen::Unaligned>{out + 10} = Vector2::Zero();
+}
+
+} // namespace
+
 void SpriteComponentManager::render(float interp)
 {
-    const ProgramObject* program = _renderer->spriteShader().program;
-    const VertexFormat* format = &_renderer->spriteFormat();
-    for (SpriteComponent& comp : *this) {
-        const _Entity* entity = comp._entity();
-        const Sprite* sprite = comp.sprite();
-        // A sheet without a texture has nothing to bind.
-        if (!entity || !sprite || !sprite->texture()) continue;
+    const float keep = 1.f - interp;
+    const size_t blocks = nUsedBlocks();
+    for (size_t block = 0; block < blocks; ++block)
+        for (SpriteComponent *c = blockBegin(block), *end = blockEnd(block); c != end; ++c) {
+            SpriteComponent& comp = *c;
+            const _Entity* entity = comp._entity();
+            const Sprite* sprite = comp._sprite;
+            // A sheet without a texture has nothing to bind.
+            if (!entity || !sprite || !sprite->texture()) continue;
+            const Texture& texture = *sprite->texture();
+            const uint32_t texels = uint32_t(texture.width()) << 16 | texture.height();
+            if (!comp._quadIsFor(*sprite, texels)) comp._updateQuad(*sprite, texels, *_renderer);
+            const SpriteComponent::Quad& quad = comp._quad;
+            VertexBuffer& buffer = *comp._batch;
 
-        const Box2 tc = sprite->tileBox(comp.tileIndex());
-        VertexBuffer& buffer = _renderer->batchBuffer(program, sprite->texture(), format);
-        const GLuint first = buffer.vertexCount();
-        const Vector2 size = sprite->tileSize();
-        const Matrix4 m = (1.f - interp) * entity->prevWorldTransform.matrix() +
-                          interp * entity->worldTransform.matrix();
-        const Vector4 offset(-comp.anchor().x() * size.x(), -comp.anchor().y() * size.y(), 0.f, 0.f);
-        const Box2& view = comp.view();
-        const Vector2 corners[4] = {
-            {view.min().x(), view.max().y()}, // top-left
-            {view.min().x(), view.min().y()}, // bottom-left
-            {view.max().x(), view.max().y()}, // top-right
-            {view.max().x(), view.min().y()}, // bottom-right
-        };
-        const Vector2 tcSize = tc.max() - tc.min();
-        for (const Vector2& c : corners) {
-            const Vector4 local = Vector4(c.x() * size.x(), c.y() * size.y(), 0.f, 1.f) + offset;
-            // The texture's v runs down while the sprite's y runs up.
-            const Vector2 uv(tc.min().x() + c.x() * tcSize.x(), tc.min().y() + (1.f - c.y()) * tcSize.y());
-            buffer.addVertex(SpriteVertex(m * local, comp.color(), uv));
+            // The blended transform applied to each corner (x, y, 0, 1): column by column, summed in
+            // the order of the matrix-vector product, so the corners come out exactly as m * corner.
+            const Matrix4& prev = entity->prevWorldTransform.matrix();
+            const Matrix4& cur = entity->worldTransform.matrix();
+            const Vector4 c0 = keep * prev.col(0) + interp * cur.col(0);
+            const Vector4 c1 = keep * prev.col(1) + interp * cur.col(1);
+            const Vector4 z = (keep * prev.col(2) + interp * cur.col(2)) * 0.f;
+            const Vector4 w = (keep * prev.col(3) + interp * cur.col(3)) * 1.f;
+            const Vector4 left = c0 * quad.corners[0], right = c0 * quad.corners[2];
+            const Vector4 bottom = c1 * quad.corners[1], top = c1 * quad.corners[3];
+
+            const GLuint first = buffer.vertexCount();
+            float* out = reinterpret_cast<float*>(buffer.appendVertices<SpriteVertex>(4));
+            // Top-left, bottom-left, top-right, bottom-right.
+            writeVertex(out, ((left + top) + z) + w, comp._color, quad.texLeft.head<2>());
+            writeVertex(out + 12, ((left + bottom) + z) + w, comp._color, quad.texLeft.tail<2>());
+            writeVertex(out + 24, ((right + top) + z) + w, comp._color, quad.texRight.head<2>());
+            writeVertex(out + 36, ((right + bottom) + z) + w, comp._color, quad.texRight.tail<2>());
+            GLuint* index = buffer.appendIndices(6);
+            index[0] = first, index[1] = first + 1, index[2] = first + 2;
+            index[3] = first + 2, index[4] = first + 1, index[5] = first + 3;
         }
-        for (GLuint i : {0u, 1u, 2u, 2u, 1u, 3u}) buffer.addIndex(first + i);
-    }
 }
 
 } // namespace zeph

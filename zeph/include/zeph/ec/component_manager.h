@@ -160,6 +160,15 @@ public:
     Iterator begin() { return Iterator(this, 0); }
     Iterator end() { return Iterator(this, _nComponents); }
 
+    // The components block by block, for per-frame passes that walk them all without the
+    // iterator's index arithmetic: block b of nUsedBlocks() holds [blockBegin(b), blockEnd(b)).
+    size_t nUsedBlocks() const { return (size_t(_nComponents) + _blockSize - 1) / _blockSize; }
+    T* blockBegin(size_t b) const { return _blocks[b]; }
+    T* blockEnd(size_t b) const
+    {
+        return _blocks[b] + std::min<size_t>(_blockSize, size_t(_nComponents) - b * _blockSize);
+    }
+
 private:
     static constexpr size_t _alignment = std::max<size_t>(alignof(T), 16);
 

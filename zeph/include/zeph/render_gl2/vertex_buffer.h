@@ -50,6 +50,26 @@ public:
         if (_indexEnd == _indexLimit) _growIndices();
         *_indexEnd++ = index;
     }
+    // Appends room for `count` records of type T and returns where it starts, for the caller
+    // to memcpy them into; one capacity check instead of one per record.
+    template <class T> uint8_t* appendVertices(unsigned count)
+    {
+        ZEPH_ASSERT(sizeof(T) == _vertexSize);
+        const size_t bytes = sizeof(T) * count;
+        if (size_t(_vertexLimit - _vertexEnd) < bytes) _growVertices(bytes);
+        uint8_t* out = _vertexEnd;
+        _vertexEnd += bytes;
+        _vertexCount += count;
+        return out;
+    }
+    // Appends `count` indices and returns where they go.
+    GLuint* appendIndices(unsigned count)
+    {
+        if (size_t(_indexLimit - _indexEnd) < count) _growIndices(count);
+        GLuint* out = _indexEnd;
+        _indexEnd += count;
+        return out;
+    }
 
     unsigned vertexCount() const { return _vertexCount; }
     unsigned indexCount() const { return unsigned(_indexEnd - _indices.data()); }
@@ -89,10 +109,10 @@ private:
         _vertexEnd = _vertices.data() + used;
         _vertexLimit = _vertices.data() + _vertices.size();
     }
-    void _growIndices()
+    void _growIndices(size_t more = 1)
     {
         const size_t used = indexCount();
-        _indices.resize(std::max<size_t>(16, 2 * _indices.size()));
+        _indices.resize(std::max<size_t>({16, used + more, 2 * _indices.size()}));
         _indexEnd = _indices.data() + used;
         _indexLimit = _indices.data() + _indices.size();
     }
