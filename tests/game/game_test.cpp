@@ -254,25 +254,36 @@ TEST_F(GameFixture, AssetsAreReadFromTheDataDirectoryOnTheLoadersWorker)
 
 TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
 {
+    const std::string needs = "needs an X11 display with OpenGL (GLX), but ";
+    const std::string run = "; scripts/run starts a virtual one (Xvfb) when there is none";
     const struct {
         const char* driver;
+        std::optional<std::string> display;
         const char* logged;
-        const char* reported;
-        bool hasWindow;
+        std::string reported;
+        bool exact;
     } cases[] = {
-        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "cannot start SDL: ", false},
-        {"dummy", "sys_sdl2: Failed to create SDL window.", "cannot open the window: ", false},
-        // An EGL context: the GLX build of GLEW cannot start on it.
-        {"offscreen", "render_gl2: GLEW initialization failed: ", "cannot start OpenGL: ", true},
+        {"no_such_driver", std::nullopt, "sys_sdl2: SDL initialization failed: ", "cannot start SDL: ", false},
+        // Drivers without GLX, on which GLEW could not start: the player is told what is needed.
+        {"dummy", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\" video driver" + run, true},
+        {"offscreen", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"offscreen\" video driver" + run, true},
+        {nullptr, std::string(""), "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set" + run, true},
+        {nullptr, std::string(":999"), "sys_sdl2: SDL initialization failed: ", needs + "the X display :999 cannot be opened" + run, true},
     };
     for (const auto& c : cases) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+        std::optional<ScopedEnv> display;
+        if (c.display) display.emplace("DISPLAY", *c.display);
         {
             Game game(1, argv);
             EXPECT_FALSE(game.initialize());
-            EXPECT_EQ(game.startupError().rfind(c.reported, 0), 0u) << game.startupError();
-            EXPECT_GT(game.startupError().size(), std::string(c.reported).size());
-            EXPECT_EQ(game.window() != nullptr, c.hasWindow) << c.driver;
+            if (c.exact) {
+                EXPECT_EQ(game.startupError(), c.reported);
+            } else {
+                EXPECT_EQ(game.startupError().rfind(c.reported, 0), 0u) << game.startupError();
+                EXPECT_GT(game.startupError().size(), c.reported.size());
+            }
+            EXPECT_EQ(game.window(), nullptr);
             EXPECT_EQ(game.renderer(), nullptr);
             game.shutdown();
         }
@@ -280,7 +291,7 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
         auto lines = log();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
-            << c.driver;
+            << c.reported;
         EXPECT_EQ(lines.back(), "game: Stopping game...");
     }
 }

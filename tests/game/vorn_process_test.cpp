@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
+#include "support/x_server.h"
 
 using vorn_test::GameProcess;
 using vorn_test::readLines;
@@ -77,25 +79,33 @@ TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
 {
+    vorn_test::XServer noGlx("-extension");
+    ASSERT_FALSE(noGlx.name().empty());
+    const std::string needs = "vorn: needs an X11 display with OpenGL (GLX), but ";
     const struct {
-        const char* driver;
+        GameProcess::Environment env;
         const char* logged;
-        const char* said;
+        std::string said;
     } cases[] = {
-        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
-        {"dummy", "sys_sdl2: Failed to create SDL window.", "vorn: cannot open the window: "},
+        {{{"SDL_VIDEODRIVER", "no_such_driver"}}, "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
+        {{{"SDL_VIDEODRIVER", "dummy"}}, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\""},
+        {{{"DISPLAY", std::nullopt}}, "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set;"},
+        {{{"DISPLAY", noGlx.name()}}, "sys_sdl2: Failed to create SDL window.",
+         needs + "the X display " + noGlx.name() + " has no GLX"},
     };
     for (const auto& c : cases) {
         TempDir tmp;
-        GameProcess vorn(tmp.path(), {{"SDL_VIDEODRIVER", c.driver}});
-        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.driver;
+        GameProcess vorn(tmp.path(), c.env);
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.said;
         auto err = readLines(tmp.path() / "stderr.txt");
-        ASSERT_EQ(err.size(), 1u) << c.driver;
+        ASSERT_EQ(err.size(), 1u) << c.said;
         EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];
+        EXPECT_NE(err[0].find("(see log.txt)"), std::string::npos) << err[0];
+        EXPECT_EQ(err[0].find("GLEW"), std::string::npos) << err[0];
         auto lines = readLines(tmp.path() / "log.txt");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
-            << c.driver;
+            << c.said;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "game: Stopping game...");
     }
