@@ -120,10 +120,14 @@ void Window::swapBuffers()
 bool Window::setFullscreen(bool on)
 {
     ZEPH_ASSERT(isValid());
+    if (on == isFullscreen()) return true;
+    if (on) SDL_GetWindowSize(_window, &_windowedWidth, &_windowedHeight);
     if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         _log().error(on ? "Cannot enter full screen: " : "Cannot leave full screen: ", SDL_GetError());
         return false;
     }
+    // Without a window manager nobody gives the window its size back.
+    if (!on) SDL_SetWindowSize(_window, _windowedWidth, _windowedHeight);
     return true;
 }
 

@@ -47,6 +47,9 @@ private:
     SysModule* _sys;
     SDL_Window* _window = nullptr;
     SDL_GLContext _glContext = nullptr;
+    // The size to return to when leaving full screen.
+    int _windowedWidth = 0;
+    int _windowedHeight = 0;
 };
 
 // SDL constant name of a window event number, or "UNKNOWN_WINDOW_EVENT".
