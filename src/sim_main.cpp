@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         } else if (arg == "--summons") {
             options.summons = true;
         } else {
-            return fail("unknown option '" + arg + "'");
+            return fail("unknown argument '" + arg + "'");
         }
     }
     const fs::path path = rulesFile.empty() ? defaultRulesFile(argv[0]) : fs::path(rulesFile);

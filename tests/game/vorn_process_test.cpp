@@ -133,7 +133,7 @@ TEST(VornProcess, CommandLineOptionsAnswerOrRefuseWithTheirExitStatus)
         {"vorn", {"--fullscreen", "--data-dir"}, 2, "", "vorn: --data-dir needs a directory", vornUsage},
         {"vorn-sim", {"--help"}, 0, simUsage, "", ""},
         {"vorn-sim", {"--version"}, 0, "vorn-sim " VORN_VERSION, "", ""},
-        {"vorn-sim", {"--bogus"}, 2, "", "vorn-sim: unknown option '--bogus'", simUsage},
+        {"vorn-sim", {"--bogus"}, 2, "", "vorn-sim: unknown argument '--bogus'", simUsage},
         {"vorn-sim", {"--games"}, 2, "", "vorn-sim: --games needs a number", simUsage},
         {"vorn-sim", {"--seed"}, 2, "", "vorn-sim: --seed needs a number", simUsage},
         {"vorn-sim", {"--policy"}, 2, "", "vorn-sim: --policy needs random or greedy", simUsage},
