@@ -32,14 +32,19 @@ std::string needsX11(const std::string& why)
            "; scripts/run starts a virtual one (Xvfb) when there is none";
 }
 
+std::string displayName()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display ? display : "";
+}
+
 // Why SDL's video subsystem is not on X11, in the player's terms.
 std::string whyNoX11(const char* asked)
 {
     if (asked && std::strcmp(asked, "x11") != 0)
         return std::string("SDL_VIDEODRIVER asks for the \"") + asked + "\" video driver";
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return "DISPLAY is not set";
-    return std::string("the X display ") + display + " cannot be opened";
+    if (displayName().empty()) return "DISPLAY is not set";
+    return "the X display " + displayName() + " cannot be opened";
 }
 
 } // namespace
@@ -125,8 +130,7 @@ bool Game::initialize()
     if (!_window) {
         const std::string error = SDL_GetError();
         if (error.find("GLX") != std::string::npos)
-            return _startupFailed(needsX11(std::string("the X display ") + std::getenv("DISPLAY") + " has no GLX (" +
-                                           error + ")"));
+            return _startupFailed(needsX11("the X display " + displayName() + " has no GLX (" + error + ")"));
         return _startupFailed("cannot open the window: " + error);
     }
     // The same picture as the installed desktop icons.
