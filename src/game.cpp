@@ -4,9 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "executable_dir.h"
+#include "install_layout.h"
 #include "main_state.h"
 #include "screen_state.h"
 #include "sound_player.h"
@@ -14,33 +16,65 @@
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
+#include "zeph/utils/image_loader.h"
 
-Game::Game(int argc, char** argv)
-    : _logFile("log.txt", std::ios::out | std::ios::trunc), _fileBackend(&_logFile, false),
-      _log("game", &_logDispatcher, zeph::Trace)
+namespace {
+
+std::optional<std::filesystem::path> findExecutableDir(int argc, char** argv)
 {
-    _logDispatcher.addBackend(&_fileBackend);
+    return executableDir(runningExecutableName(), argc > 0 ? argv[0] : nullptr);
+}
+
+// The game draws through GLX (GLEW is built for it): anything else cannot show a picture.
+std::string needsX11(const std::string& why)
+{
+    return "needs an X11 display with OpenGL (GLX), but " + why +
+           "; scripts/run starts a virtual one (Xvfb) when there is none";
+}
+
+std::string displayName()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display ? display : "";
+}
+
+// Why SDL's video subsystem is not on X11, in the player's terms.
+std::string whyNoX11(const char* asked)
+{
+    if (asked && std::strcmp(asked, "x11") != 0)
+        return std::string("SDL_VIDEODRIVER asks for the \"") + asked + "\" video driver";
+    if (displayName().empty()) return "DISPLAY is not set";
+    return "the X display " + displayName() + " cannot be opened";
+}
+
+} // namespace
+
+Game::Game(int argc, char** argv, const LaunchOptions& options)
+    : _exeDir(findExecutableDir(argc, argv)),
+      _logFile(chooseLogFile(runsFromBuildTree(_exeDir), std::getenv("VORN_LOG_FILE"), std::getenv("XDG_STATE_HOME"),
+                             std::getenv("HOME")),
+               std::cerr),
+      _log("game", &_logDispatcher, zeph::Trace), _options(options)
+{
+    _logDispatcher.addBackend(&_logFile);
     zeph::debugLogger.setDispatcher(&_logDispatcher);
     zeph::debugLogger.setModuleName("DEBUG");
     zeph::debugLogger.setLevel(zeph::Trace);
 
     _log.info("Starting game...");
 
-    if (const char* dir = std::getenv("VORN_DATA_DIR")) {
-        _dataPath = std::filesystem::path(dir);
-    } else {
-        const char* argv0 = argc > 0 ? argv[0] : nullptr;
-        std::filesystem::path exeDir;
-        if (auto found = executableDir(runningExecutableName(), argv0)) {
-            exeDir = *found;
-        } else {
-            std::error_code ec;
-            exeDir = std::filesystem::current_path(ec);
-            _log.warning("Cannot find the executable's directory; looking for assets in the working directory.");
-        }
-        _dataPath = exeDir / "assets";
-    }
+    if (!_exeDir && !_options.dataDir && !std::getenv("VORN_DATA_DIR"))
+        _log.warning("Cannot find the executable's directory; looking for assets in the working directory.");
+    const DataDirChoice data =
+        chooseDataDir(_options.dataDir ? _options.dataDir->c_str() : nullptr, std::getenv("VORN_DATA_DIR"), _exeDir);
+    _dataPath = data.path;
     _log.info("Data directory: ", _dataPath.string());
+    if (!data.found) {
+        _log.warning("No data directory found beside the executable or in its install.");
+        std::cerr << "vorn: no data directory found beside the executable nor in its install; "
+                     "set VORN_DATA_DIR or use --data-dir"
+                  << std::endl;
+    }
 }
 
 Game::~Game()
@@ -59,14 +93,25 @@ Game::~Game()
 
 bool Game::_startupFailed(const std::string& what)
 {
+    _log.error("Cannot start: ", what);
     _startupError = what;
     return false;
 }
 
 bool Game::initialize()
 {
+    // Ask SDL for X11 alone, unless told otherwise: other drivers have no GLX, and trying them
+    // only fills standard error.
+    if (!SDL_GetHint(SDL_HINT_VIDEODRIVER)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool askedX11 = asked && std::strcmp(asked, "x11") == 0;
     _sys = std::make_unique<zeph::SysModule>(&_logDispatcher, zeph::Info);
-    if (!_sys->initialize()) return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError());
+    if (!_sys->initialize()) {
+        if (askedX11) return _startupFailed(needsX11(whyNoX11(asked)));
+        return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return _startupFailed(needsX11(whyNoX11(asked)));
     _sys->onQuit = [this] { quit(); };
 
     _sys->loader().setNThreads(1);
@@ -82,7 +127,16 @@ bool Game::initialize()
     Mix_AllocateChannels(32);
 
     _window = _sys->createWindow("vorn", 1280, 720);
-    if (!_window) return _startupFailed(std::string("cannot open the window: ") + SDL_GetError());
+    if (!_window) {
+        const std::string error = SDL_GetError();
+        if (error.find("GLX") != std::string::npos)
+            return _startupFailed(needsX11("the X display " + displayName() + " has no GLX (" + error + ")"));
+        return _startupFailed("cannot open the window: " + error);
+    }
+    // The same picture as the installed desktop icons.
+    auto icon = _sys->loader().load<zeph::ImageLoader>("icon_64.png");
+    icon->wait();
+    if (icon->image().isValid()) _window->setIcon(icon->image());
 
     _sys->setVSyncEnabled(false);
     _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
@@ -100,7 +154,19 @@ bool Game::initialize()
 
     _mainState = std::make_unique<MainState>(this);
     _mainState->initialize();
+
+    _applyLaunchOptions();
     return true;
+}
+
+void Game::_applyLaunchOptions()
+{
+    // Last, so the command line overrides any saved window mode for this run.
+    if (_options.fullscreen) {
+        const bool on = *_options.fullscreen;
+        _log.info("Window mode from the command line: ", on ? "fullscreen" : "windowed");
+        _window->setFullscreen(on);
+    }
 }
 
 void Game::run()
@@ -158,13 +224,19 @@ void Game::shutdown()
     }
 }
 
+std::string logHint(const Game& game)
+{
+    const std::filesystem::path log = game.logPath();
+    return log.empty() ? std::string() : " (see " + log.string() + ")";
+}
+
 int runGame(Game& game)
 {
     try {
         game.run();
     } catch (const std::exception& e) {
         game.log().error("Unhandled exception: ", e.what());
-        std::cerr << "vorn: stopped by an internal error: " << e.what() << " (see log.txt)" << std::endl;
+        std::cerr << "vorn: stopped by an internal error: " << e.what() << logHint(game) << std::endl;
         return 1;
     }
     game.shutdown();

@@ -2,11 +2,13 @@
 // The application object: owns the log, the engine modules and the states, and runs the
 // queued states one after another.
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "game_state.h"
+#include "log_file.h"
 #include "zeph/core/log.h"
 
 namespace zeph {
@@ -21,7 +23,7 @@ class SoundPlayer;
 
 class Game {
 public:
-    Game(int argc, char** argv);
+    Game(int argc, char** argv, const LaunchOptions& options = {});
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
     ~Game();
@@ -40,6 +42,8 @@ public:
     zeph::Logger& log() { return _log; }
     std::filesystem::path dataPath() const { return _dataPath; }
     const std::string& startupError() const { return _startupError; }
+    // Where the log goes, to point the player at it; empty when no log could be opened.
+    std::filesystem::path logPath() const { return _logFile.isOpen() ? _logFile.path() : std::filesystem::path(); }
 
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
@@ -49,10 +53,14 @@ public:
 private:
     bool _startupFailed(const std::string& what);
 
+    // The command line's window mode, applied once the window exists.
+    void _applyLaunchOptions();
+
     zeph::LogDispatcher _logDispatcher;
-    std::ofstream _logFile;
-    zeph::OStreamLogger _fileBackend;
+    std::optional<std::filesystem::path> _exeDir;
+    LogFile _logFile;
     zeph::Logger _log;
+    LaunchOptions _options;
     std::filesystem::path _dataPath;
     std::unique_ptr<zeph::SysModule> _sys;
     zeph::Window* _window = nullptr; // owned by _sys
@@ -70,3 +78,6 @@ private:
 // Runs the queued states; an exception escaping one is logged and reported on standard
 // error. Returns the process exit status.
 int runGame(Game& game);
+
+// " (see <log file>)" to end a message on standard error, or nothing without a log.
+std::string logHint(const Game& game);

@@ -16,6 +16,8 @@
 
 #include <json/value.h>
 
+#include "executable_dir.h"
+#include "install_layout.h"
 #include "rules.h"
 #include "simulation.h"
 #include "zeph/utils/json_reader.h"
@@ -27,25 +29,28 @@ namespace {
 const char* const usage =
     "Usage: vorn-sim [--games N] [--policy random|greedy] [--seed S] [--rules FILE] [--summons]\n"
     "                [--jobs N]\n"
+    "       vorn-sim --help | --version\n"
     "\n"
     "Plays N whole games of vorn headless: battles at levels 20, 40, 60... against parties that\n"
     "learn three strategies before each battle, until the boss falls. The heroes use the game's\n"
     "own AI; the boss is played by a policy:\n"
     "  random  a uniformly chosen command among those the boss's menus allow\n"
     "  greedy  a sensible player: finish off heroes, vorpal and silence the healer, storm a crowd,\n"
-    "          cripple the fighters, spread mud, switch element, then strike the weakest\n"
+    "          cripple the fighters, spread mud, then strike the weakest; it never\n"
+    "          switches element\n"
     "\n"
     "Options:\n"
     "  --games N     games to play (default 100)\n"
     "  --policy P    random or greedy (default greedy)\n"
     "  --seed S      seed of the run, so runs repeat (default 1); each game draws from its\n"
     "                own generator, seeded from S and the game's number\n"
-    "  --rules FILE  rules file (default: rules.json in $VORN_DATA_DIR, else in assets/ beside\n"
-    "                this executable)\n"
+    "  --rules FILE  rules file (default: rules.json in the game's data directory: $VORN_DATA_DIR,\n"
+    "                else assets/ beside this executable, else the installed data)\n"
     "  --summons     also let the boss summon minions\n"
     "  --jobs N      threads that play the games (default: one per core); the results are\n"
     "                the same for any N\n"
-    "  --help        this text\n"
+    "  --help        print this text and exit\n"
+    "  --version     print the version and exit\n"
     "\n"
     "Prints one row per level: games that reached it, battles the boss won there, the mean\n"
     "number of boss turns and of messages per battle, and the boss's mean HP left after the\n"
@@ -53,7 +58,7 @@ const char* const usage =
 
 int fail(const std::string& message)
 {
-    std::cerr << "vorn-sim: " << message << "\nTry 'vorn-sim --help'.\n";
+    std::cerr << "vorn-sim: " << message << "\n" << usage;
     return 2;
 }
 
@@ -78,11 +83,8 @@ unsigned coreCount()
 
 fs::path defaultRulesFile(const char* argv0)
 {
-    if (const char* dir = std::getenv("VORN_DATA_DIR")) return fs::path(dir) / "rules.json";
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    return exe.parent_path() / "assets" / "rules.json";
+    const auto exeDir = executableDir(runningExecutableName(), argv0);
+    return chooseDataDir(nullptr, std::getenv("VORN_DATA_DIR"), exeDir).path / "rules.json";
 }
 
 } // namespace
@@ -103,6 +105,9 @@ int main(int argc, char** argv)
         const char* v = nullptr;
         if (arg == "--help" || arg == "-h") {
             std::cout << usage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "vorn-sim " << vornVersion << "\n";
             return 0;
         } else if (arg == "--games") {
             if (!value(v)) return fail("--games needs a number");

@@ -69,6 +69,12 @@ const Picture kPictures[] = {
     {"menu.png", 48, 48, false},
     {"status.png", 48, 16, false},
     {"8-bit_operator+_regular_23.png", 256, 128, false},
+    {"icon_16.png", 16, 16, false},
+    {"icon_32.png", 32, 32, false},
+    {"icon_48.png", 48, 48, false},
+    {"icon_64.png", 64, 64, false},
+    {"icon_128.png", 128, 128, false},
+    {"icon_256.png", 256, 256, false},
 };
 
 class PictureTest : public ::testing::TestWithParam<Picture> {};

@@ -16,6 +16,7 @@
 #include "game.h"
 #include "sound_player.h"
 #include "support/temp_dir.h"
+#include "support/x_display.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
@@ -254,25 +255,36 @@ TEST_F(GameFixture, AssetsAreReadFromTheDataDirectoryOnTheLoadersWorker)
 
 TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
 {
+    const std::string needs = "needs an X11 display with OpenGL (GLX), but ";
+    const std::string run = "; scripts/run starts a virtual one (Xvfb) when there is none";
     const struct {
         const char* driver;
+        std::optional<std::string> display;
         const char* logged;
-        const char* reported;
-        bool hasWindow;
+        std::string reported;
+        bool exact;
     } cases[] = {
-        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "cannot start SDL: ", false},
-        {"dummy", "sys_sdl2: Failed to create SDL window.", "cannot open the window: ", false},
-        // An EGL context: the GLX build of GLEW cannot start on it.
-        {"offscreen", "render_gl2: GLEW initialization failed: ", "cannot start OpenGL: ", true},
+        {"no_such_driver", std::nullopt, "sys_sdl2: SDL initialization failed: ", "cannot start SDL: ", false},
+        // Drivers without GLX, on which GLEW could not start: the player is told what is needed.
+        {"dummy", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\" video driver" + run, true},
+        {"offscreen", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"offscreen\" video driver" + run, true},
+        {nullptr, std::string(""), "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set" + run, true},
+        {nullptr, std::string(":999"), "sys_sdl2: SDL initialization failed: ", needs + "the X display :999 cannot be opened" + run, true},
     };
     for (const auto& c : cases) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+        std::optional<ScopedEnv> display;
+        if (c.display) display.emplace("DISPLAY", *c.display);
         {
             Game game(1, argv);
             EXPECT_FALSE(game.initialize());
-            EXPECT_EQ(game.startupError().rfind(c.reported, 0), 0u) << game.startupError();
-            EXPECT_GT(game.startupError().size(), std::string(c.reported).size());
-            EXPECT_EQ(game.window() != nullptr, c.hasWindow) << c.driver;
+            if (c.exact) {
+                EXPECT_EQ(game.startupError(), c.reported);
+            } else {
+                EXPECT_EQ(game.startupError().rfind(c.reported, 0), 0u) << game.startupError();
+                EXPECT_GT(game.startupError().size(), c.reported.size());
+            }
+            EXPECT_EQ(game.window(), nullptr);
             EXPECT_EQ(game.renderer(), nullptr);
             game.shutdown();
         }
@@ -280,9 +292,96 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
         auto lines = log();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
-            << c.driver;
+            << c.reported;
         EXPECT_EQ(lines.back(), "game: Stopping game...");
     }
+}
+
+TEST_F(GameFixture, TheCommandLinesDataDirectoryWinsOverTheEnvironment)
+{
+    ScopedEnv env("VORN_DATA_DIR", std::string("from/the/environment"));
+    LaunchOptions options;
+    options.dataDir = "from/the/command/line";
+    {
+        Game game(1, argv, options);
+        EXPECT_EQ(game.dataPath(), "from/the/command/line");
+    }
+    EXPECT_EQ(count("game: Data directory: from/the/command/line"), 1);
+}
+
+TEST_F(GameFixture, TheCommandLinesWindowModeIsAppliedOnceTheGameIsUp)
+{
+    const struct {
+        std::optional<bool> fullscreen;
+        bool expected;
+        const char* logged;
+    } cases[] = {
+        {std::nullopt, false, nullptr},
+        {true, true, "game: Window mode from the command line: fullscreen"},
+        {false, false, "game: Window mode from the command line: windowed"},
+    };
+    for (const auto& c : cases) {
+        LaunchOptions options;
+        options.fullscreen = c.fullscreen;
+        {
+            Game game(1, argv, options);
+            ASSERT_TRUE(game.initialize()) << game.startupError();
+            EXPECT_EQ(game.window()->isFullscreen(), c.expected) << c.expected;
+            game.shutdown();
+        }
+        EXPECT_EQ(count("game: Window mode from the command line: fullscreen") +
+                      count("game: Window mode from the command line: windowed"),
+                  c.logged ? 1 : 0);
+        if (c.logged) {
+            EXPECT_EQ(count(c.logged), 1);
+        }
+    }
+}
+
+TEST_F(GameFixture, TheWindowWearsTheDesktopIcon)
+{
+    Game game(1, argv);
+    ASSERT_TRUE(game.initialize()) << game.startupError();
+    const auto icon = vorn_test::windowIcon(game.window()->sdlWindow());
+    ASSERT_EQ(icon.size(), 2u + 64u * 64u);
+    EXPECT_EQ(icon[0], 64u);
+    EXPECT_EQ(icon[1], 64u);
+    // Drawn on a disc: the corners are clear, the middle opaque.
+    EXPECT_EQ(icon[2] >> 24, 0u);
+    EXPECT_EQ(icon[2 + 32 * 64 + 32] >> 24, 255u);
+    game.shutdown();
+}
+
+TEST_F(GameFixture, VornLogFileSendsTheLogElsewhereAndAnUnwritableLogIsSaidOnce)
+{
+    const fs::path elsewhere = dir.path() / "logs" / "vorn.log";
+    {
+        ScopedEnv env("VORN_LOG_FILE", elsewhere.string());
+        Game game(1, argv);
+        EXPECT_EQ(game.logPath(), elsewhere);
+        EXPECT_EQ(logHint(game), " (see " + elsewhere.string() + ")");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "log.txt"));
+    const auto lines = readLines(elsewhere);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "game: Starting game...");
+    EXPECT_EQ(lines.back(), "game: Stopping game...");
+
+    std::ofstream(dir.path() / "plain") << "not a directory\n";
+    ScopedEnv env("VORN_LOG_FILE", (dir.path() / "plain" / "log.txt").string());
+    ::testing::internal::CaptureStderr();
+    {
+        Game game(1, argv);
+        ScriptedState s(&journal, "s");
+        game.setNextState(&s);
+        EXPECT_EQ(runGame(game), 0); // plays on
+        EXPECT_TRUE(game.logPath().empty());
+        EXPECT_EQ(logHint(game), "");
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "vorn: cannot write the log file " + (dir.path() / "plain" / "log.txt").string() +
+                        ": Not a directory; playing on without a log\n");
+    EXPECT_EQ(journal, (std::vector<std::string>{"s.run"}));
 }
 
 TEST_F(GameFixture, AnExceptionEscapingAStateIsLoggedAndFailsTheRun)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
+#include "support/x_server.h"
 
 using vorn_test::GameProcess;
 using vorn_test::readLines;
@@ -77,26 +79,94 @@ TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
 {
+    vorn_test::XServer noGlx("-extension");
+    ASSERT_FALSE(noGlx.name().empty());
+    const std::string needs = "vorn: needs an X11 display with OpenGL (GLX), but ";
     const struct {
-        const char* driver;
+        GameProcess::Environment env;
         const char* logged;
-        const char* said;
+        std::string said;
     } cases[] = {
-        {"no_such_driver", "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
-        {"dummy", "sys_sdl2: Failed to create SDL window.", "vorn: cannot open the window: "},
+        {{{"SDL_VIDEODRIVER", "no_such_driver"}}, "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
+        {{{"SDL_VIDEODRIVER", "dummy"}}, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\""},
+        {{{"DISPLAY", std::nullopt}}, "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set;"},
+        {{{"DISPLAY", noGlx.name()}}, "sys_sdl2: Failed to create SDL window.",
+         needs + "the X display " + noGlx.name() + " has no GLX"},
     };
     for (const auto& c : cases) {
         TempDir tmp;
-        GameProcess vorn(tmp.path(), {{"SDL_VIDEODRIVER", c.driver}});
-        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.driver;
+        GameProcess vorn(tmp.path(), c.env);
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.said;
         auto err = readLines(tmp.path() / "stderr.txt");
-        ASSERT_EQ(err.size(), 1u) << c.driver;
+        ASSERT_EQ(err.size(), 1u) << c.said;
         EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];
+        EXPECT_NE(err[0].find("(see log.txt)"), std::string::npos) << err[0];
+        EXPECT_EQ(err[0].find("GLEW"), std::string::npos) << err[0];
         auto lines = readLines(tmp.path() / "log.txt");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
-            << c.driver;
+            << c.said;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "game: Stopping game...");
     }
+}
+
+TEST(VornProcess, CommandLineOptionsAnswerOrRefuseWithTheirExitStatus)
+{
+    const std::string vornUsage = "Usage: vorn [--data-dir DIR] [--fullscreen | --windowed]";
+    const std::string simUsage = "Usage: vorn-sim [--games N] [--policy random|greedy] [--seed S] [--rules FILE] [--summons]";
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        std::string out; // first line of standard output
+        std::string err; // first line of standard error
+        std::string errUsage; // a later line of standard error
+    } cases[] = {
+        {"vorn", {"--help"}, 0, vornUsage, "", ""},
+        {"vorn", {"-h"}, 0, vornUsage, "", ""},
+        {"vorn", {"--windowed", "--help"}, 0, vornUsage, "", ""},
+        {"vorn", {"--version"}, 0, "vorn " VORN_VERSION, "", ""},
+        {"vorn", {"--bogus"}, 2, "", "vorn: unknown option '--bogus'", vornUsage},
+        {"vorn", {"level20"}, 2, "", "vorn: unknown option 'level20'", vornUsage},
+        {"vorn", {"--data-dir"}, 2, "", "vorn: --data-dir needs a directory", vornUsage},
+        {"vorn", {"--fullscreen", "--data-dir"}, 2, "", "vorn: --data-dir needs a directory", vornUsage},
+        {"vorn-sim", {"--help"}, 0, simUsage, "", ""},
+        {"vorn-sim", {"--version"}, 0, "vorn-sim " VORN_VERSION, "", ""},
+        {"vorn-sim", {"--bogus"}, 2, "", "vorn-sim: unknown argument '--bogus'", simUsage},
+        {"vorn-sim", {"--games"}, 2, "", "vorn-sim: --games needs a number", simUsage},
+        {"vorn-sim", {"--seed"}, 2, "", "vorn-sim: --seed needs a number", simUsage},
+        {"vorn-sim", {"--policy"}, 2, "", "vorn-sim: --policy needs random or greedy", simUsage},
+        {"vorn-sim", {"--rules"}, 2, "", "vorn-sim: --rules needs a file name", simUsage},
+        {"vorn-sim", {"--games", "many"}, 2, "", "vorn-sim: --games takes a positive whole number, not 'many'", simUsage},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        std::string label = c.program;
+        for (const auto& a : c.args) label += " " + a;
+        GameProcess p(tmp.path(), {}, c.args, c.program);
+        EXPECT_EQ(p.waitExit(std::chrono::seconds(30)), c.status) << label;
+        const auto out = readLines(tmp.path() / "stdout.txt"), err = readLines(tmp.path() / "stderr.txt");
+        EXPECT_EQ(out.empty() ? "" : out.front(), c.out) << label;
+        EXPECT_EQ(err.empty() ? "" : err.front(), c.err) << label;
+        if (!c.errUsage.empty()) {
+            EXPECT_NE(std::find(err.begin(), err.end(), c.errUsage), err.end()) << label;
+        }
+        // Nothing but the command line ran: no log, no window.
+        EXPECT_FALSE(fs::exists(tmp.path() / "log.txt")) << label;
+    }
+}
+
+TEST(VornProcess, TheDataDirectoryAndWindowModeOptionsReachTheGame)
+{
+    TempDir tmp;
+    const fs::path data = tmp.path() / "option data";
+    fs::create_directories(data);
+    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", "/not/this/one"}}, {"--data-dir", data.string(), "--fullscreen"});
+    ASSERT_TRUE(vorn_test::waitForWindow("vorn"));
+    vorn.signal(SIGTERM);
+    ASSERT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
+    const auto lines = readLines(tmp.path() / "log.txt");
+    EXPECT_TRUE(inOrder(lines, {"game: Data directory: " + data.string(),
+                                "game: Window mode from the command line: fullscreen", "game: Stopping game..."}));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The built game as a child process: started in a working directory of its own (where it
-// writes log.txt) with SDL's dummy audio and extra environment variables; its standard output
-// and error go to stdout.txt and stderr.txt in that directory.
+// writes log.txt) with SDL's dummy audio, extra environment variables (an empty value unsets
+// one) and arguments; its standard output and error go to stdout.txt and stderr.txt in that
+// directory, or in outputs when given. program is a name in the build's bin directory or an
+// absolute path.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,22 +24,34 @@ namespace vorn_test {
 
 class GameProcess {
 public:
-    using Environment = std::vector<std::pair<std::string, std::string>>;
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-    GameProcess(const std::filesystem::path& dir, const Environment& env) : _dir(dir)
+    GameProcess(const std::filesystem::path& dir, const Environment& env, const std::vector<std::string>& args = {},
+                const std::filesystem::path& program = "vorn", const std::filesystem::path& outputs = {})
+        : _dir(dir)
     {
-        const std::string exe = (std::filesystem::path(VORN_BIN_DIR) / "vorn").string();
+        const std::string exe = (std::filesystem::path(VORN_BIN_DIR) / program).string();
+        const std::filesystem::path out = outputs.empty() ? dir : outputs;
+        const std::string outFile = (out / "stdout.txt").string(), errFile = (out / "stderr.txt").string();
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         _pid = fork();
         if (_pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0) _exit(126);
-            dup2(out, 1);
-            dup2(err, 2);
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            for (const auto& [name, value] : env) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+            const int outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outFd < 0 || errFd < 0) _exit(126);
+            dup2(outFd, 1);
+            dup2(errFd, 2);
+            execv(exe.c_str(), argv.data());
             _exit(127);
         }
     }

@@ -1,6 +1,7 @@
 #include "support/x_display.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -66,6 +67,29 @@ std::vector<Pixel> captureWindow(SDL_Window* window, int* width, int* height)
     *width = attributes.width;
     *height = attributes.height;
     return pixels;
+}
+
+std::vector<unsigned long> windowIcon(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        !data)
+        return {};
+    // 32-bit properties come back as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> icon;
+    for (unsigned long i = 0; i < count; ++i) icon.push_back(values[i] & 0xffffffffu); // 32 bits, sign-extended
+    XFree(data);
+    return icon;
 }
 
 } // namespace vorn_test

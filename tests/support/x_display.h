@@ -27,4 +27,8 @@ bool waitForWindow(const std::string& title);
 // The window's contents on the X server, rows top first; empty when it cannot be read.
 std::vector<Pixel> captureWindow(SDL_Window* window, int* width, int* height);
 
+// The window's _NET_WM_ICON property as the X server holds it: width, height, then one ARGB
+// number per pixel; empty when there is none.
+std::vector<unsigned long> windowIcon(SDL_Window* window);
+
 } // namespace vorn_test

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/assertion_text.h"
 #include "support/log_capture.h"
+#include "support/x_display.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -139,6 +141,43 @@ TEST_F(WindowFixture, CreatingAValidWindowAgainFails)
     const std::string text = vorn_test::assertionText([&] { window->create("again", 10, 10); });
     EXPECT_NE(text.find("Assertion failed: '!isValid()'"), std::string::npos) << text;
     EXPECT_STREQ(window->title(), "test window");
+}
+
+TEST_F(WindowFixture, FullscreenCoversTheDisplayAndWindowedRestoresTheSize)
+{
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    const struct {
+        bool on;
+        int width, height;
+    } steps[] = {{true, display.w, display.h}, {true, display.w, display.h}, {false, 96, 64}, {false, 96, 64}};
+    EXPECT_FALSE(window->isFullscreen());
+    for (const auto& step : steps) {
+        EXPECT_TRUE(window->setFullscreen(step.on));
+        EXPECT_EQ(window->isFullscreen(), step.on);
+        const uint32_t mode = SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        EXPECT_EQ(mode, step.on ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+        // The X server answers the new geometry with events of its own.
+        for (int i = 0; i < 200 && (window->width() != step.width || window->height() != step.height); ++i) {
+            SDL_PumpEvents();
+            SDL_Delay(5);
+        }
+        EXPECT_EQ(window->width(), step.width) << step.on;
+        EXPECT_EQ(window->height(), step.height) << step.on;
+    }
+    EXPECT_TRUE(log.linesStartingWith("sys_sdl2: Cannot ").empty());
+}
+
+TEST_F(WindowFixture, TheIconReachesTheXServerPixelForPixel)
+{
+    // 2 x 2 RGBA: red, green, blue, half-clear white.
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    EXPECT_FALSE(window->setIcon(Image()));
+    ASSERT_TRUE(window->setIcon(Image(2, 2, FormatRGBA, rgba.data())));
+
+    // Width, height, then one ARGB number per pixel, rows first.
+    const std::vector<unsigned long> got = vorn_test::windowIcon(window->sdlWindow());
+    EXPECT_EQ(got, (std::vector<unsigned long>{2, 2, 0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff}));
 }
 
 TEST(WindowStandalone, FailureWithoutOpenGlLeavesItInvalid)

@@ -117,6 +117,42 @@ void Window::swapBuffers()
     SDL_GL_SwapWindow(_window);
 }
 
+bool Window::setFullscreen(bool on)
+{
+    ZEPH_ASSERT(isValid());
+    if (on == isFullscreen()) return true;
+    if (on) SDL_GetWindowSize(_window, &_windowedWidth, &_windowedHeight);
+    if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        _log().error(on ? "Cannot enter full screen: " : "Cannot leave full screen: ", SDL_GetError());
+        return false;
+    }
+    // Without a window manager nobody gives the window its size back.
+    if (!on) SDL_SetWindowSize(_window, _windowedWidth, _windowedHeight);
+    return true;
+}
+
+bool Window::isFullscreen() const
+{
+    return _window && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Window::setIcon(const Image& image)
+{
+    ZEPH_ASSERT(isValid());
+    if (!image.isValid()) return false;
+    const bool rgba = image.format() == FormatRGBA;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(image.data().data()), image.width(), image.height(), rgba ? 32 : 24,
+        image.width() * bytesPerPixel(image.format()), rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+    if (!surface) {
+        _log().error("Cannot set the window icon: ", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(_window, surface); // SDL copies the pixels
+    SDL_FreeSurface(surface);
+    return true;
+}
+
 void Window::processEvent(const SDL_Event& event)
 {
     _log().trace("Window event: ", sdlWindowEventName(event.window.event));

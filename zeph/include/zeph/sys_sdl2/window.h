@@ -6,6 +6,7 @@
 
 #include "zeph/core/log.h"
 #include "zeph/core/signal.h"
+#include "zeph/utils/image.h"
 
 namespace zeph {
 
@@ -28,6 +29,12 @@ public:
     int height();
     uint32_t windowId();
     void swapBuffers();
+    // Borderless full screen on the window's display (SDL's desktop mode), or back to the
+    // window; false, and logged, when SDL refuses.
+    bool setFullscreen(bool on);
+    bool isFullscreen() const;
+    // The picture the desktop shows for the window (RGB or RGBA); false when SDL refuses it.
+    bool setIcon(const Image& image);
     void processEvent(const SDL_Event& event);
 
     SDL_Window* sdlWindow() const { return _window; }
@@ -40,6 +47,9 @@ private:
     SysModule* _sys;
     SDL_Window* _window = nullptr;
     SDL_GLContext _glContext = nullptr;
+    // The size to return to when leaving full screen.
+    int _windowedWidth = 0;
+    int _windowedHeight = 0;
 };
 
 // SDL constant name of a window event number, or "UNKNOWN_WINDOW_EVENT".
