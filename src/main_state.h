@@ -103,6 +103,8 @@ private:
     float _heroFraction(unsigned hp) const { return _maxHeroHp ? float(hp) / float(_maxHeroHp) : 0.0f; }
     // The viewport and view box for a window of w x h pixels.
     void _setViewport(int w, int h);
+    // Ends the death blink of every fallen character at once, on its tomb.
+    void _settleFallen();
 
     struct MinionView {
         zeph::EntityRef body;
