@@ -84,7 +84,8 @@ public:
     const VertexFormat& spriteFormat() const { return _spriteFormat; }
     const Texture& defaultTexture() const { return _defaultTexture; }
 
-    // Called for every quad, so the common cases stay cheap.
+    // Called for every quad, so the common cases stay cheap. A null program or format fails
+    // the assertion.
     VertexBuffer& batchBuffer(const ProgramObject* program, const Texture* texture, const VertexFormat* format)
     {
         const BatchKey key{program, texture, format};
