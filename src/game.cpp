@@ -171,21 +171,31 @@ void Game::_applyLaunchOptions()
 
 void Game::run()
 {
-    while (_nextState) {
+    _running = true;
+    _quitRequested = false;
+    while (_nextState && !_quitRequested) {
         _currentState = _nextState;
         _nextState = nullptr;
         _currentState->run();
     }
+    _running = false;
+    _quitRequested = false;
 }
 
 void Game::setNextState(GameState* state)
 {
+    // After a quit request nothing more may start in this run, whatever a state still queues.
+    if (_quitRequested) return;
     if (_nextState) _log.warning("Setting next state while an other state is enqueued.");
     _nextState = state;
 }
 
 void Game::quit()
 {
+    // A quit request ends the game, not only the current screen: a screen queued before it
+    // (the credits after the boss's fall) or while the current one winds down must not start.
+    _nextState = nullptr;
+    if (_running) _quitRequested = true;
     if (_currentState) _currentState->quit();
 }
 

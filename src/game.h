@@ -31,7 +31,10 @@ public:
     // False when the system layer, the window or OpenGL could not be set up; startupError() says why.
     bool initialize();
     void run();
+    // Ignored between a quit() and the end of the run() it ends.
     void setNextState(GameState* state);
+    // Ends the current state and the game: nothing queued starts, and run() returns when that
+    // state's run() does.
     void quit();
     void shutdown();
 
@@ -71,6 +74,8 @@ private:
     GameState* _currentState = nullptr;
     std::unique_ptr<ScreenState> _splashState;
     std::unique_ptr<MainState> _mainState;
+    bool _running = false;        // inside run()
+    bool _quitRequested = false;  // by quit(), until run() returns
     bool _audioOpen = false;
     std::string _startupError;
 };

@@ -1,4 +1,6 @@
 // The heroes' side of a battle: what a hero does when its clock runs out.
+#include <cstdint>
+
 #include "battle.h"
 #include "battle_random.h"
 
@@ -73,7 +75,8 @@ void Battle::heroTurn(unsigned h)
     const unsigned strategic = countStrategicTargets();
     const unsigned weak = countWeaklings();
 
-    unsigned confidence = 0, maxConfidence = 0, deadHero = _heroCount;
+    uint64_t confidence = 0;
+    unsigned maxConfidence = 0, deadHero = _heroCount;
     for (unsigned i = 0; i < _heroCount; ++i) {
         maxConfidence += 150;
         const Hero& hero = _heroes[i];
@@ -81,8 +84,10 @@ void Battle::heroTurn(unsigned h)
             deadHero = i;
         } else {
             const unsigned maxHp = _rules->maxHp(hero);
-            // With no maximum (zero hit dice) a living hero counts as healthy.
-            confidence += maxHp == 0 ? 150 : static_cast<unsigned>(100.0 * hero.hp / maxHp + 50.0);
+            // With no maximum (zero hit dice) a living hero counts as healthy. A maximum that
+            // wrapped in 32 bits can leave the share far beyond any unsigned: it is clamped.
+            const double share = maxHp == 0 ? 150.0 : 100.0 * hero.hp / maxHp + 50.0;
+            confidence += share < 4294967295.0 ? static_cast<unsigned>(share) : 4294967295u;
         }
     }
     const unsigned known = _knowledge->known();

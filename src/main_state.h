@@ -114,6 +114,8 @@ private:
     // A hero's HP on the bars' common scale, the toughest hero's starting HP; a party that
     // starts without any HP gets empty bars rather than a division by zero.
     float _heroFraction(unsigned hp) const { return _maxHeroHp ? float(hp) / float(_maxHeroHp) : 0.0f; }
+    // Ends the death blink of every fallen character at once, on its tomb.
+    void _settleFallen();
 
     struct MinionView {
         zeph::EntityRef body;

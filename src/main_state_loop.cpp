@@ -64,6 +64,10 @@ void MainState::updateFrame()
         _menuStack.back()->processInput();
     }
 
+    // A battle's last frame stays on screen under the next screen until that one draws: a
+    // death blink caught on the standing picture would show the fallen standing again.
+    if (_state == BattleOver && _battle) _settleFallen();
+
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();

@@ -117,6 +117,16 @@ void MainState::showDeath(unsigned target)
         anim->play(std::make_unique<SwapSpriteAnim>(layout.blinkStepNs, &_tombSprite, layout.blinks));
 }
 
+void MainState::_settleFallen()
+{
+    // The last animation played on a fallen character is its death blink, which ends on the tomb.
+    for (unsigned i = 0; i < 5; ++i) {
+        const bool fallen = i < 4 ? _battle->hero(i).hp == 0 : _battle->bossHp() == 0;
+        AnimationComponent* anim = _anims.get(i < 4 ? _heroEntities[i] : _bossEntity);
+        if (fallen && anim && anim->animation()) anim->play(nullptr);
+    }
+}
+
 void MainState::showRevive(unsigned target)
 {
     ZEPH_ASSERT(target < 4);

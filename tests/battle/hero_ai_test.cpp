@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <json/value.h>
 
 #include "battle/battle_fixture.h"
 
@@ -113,6 +114,29 @@ TEST(HeroAi, ConfidenceArithmeticAtThePanicBoundary)
     std::srand(aboveSeed);
     f.battle->heroTurn(0);
     EXPECT_TRUE(f.log.contains("game: Player 0 punches the boss in a panic !"));
+}
+
+TEST(HeroAi, HpFarBeyondAWrappedMaximumNeverMakesAHeroPanic)
+{
+    // Hit dice whose product with level 21 wraps to 1 in 32 bits: every hero holding 2^30 HP
+    // is beyond healthy, and an unclamped share (100 x 2^30 + 50) would wrap to 50.
+    BattleFixture f;
+    Json::Value rules;
+    for (const char* job : {"fighter", "healer", "wizard", "ninja"}) rules["jobs"][job]["hit_dice"] = 1022611261u;
+    f.rules.load(rules);
+    f.start();
+    for (unsigned i = 0; i < 4; ++i) {
+        f.hero(i).level = 21;
+        f.hero(i).hp = 1u << 30;
+        ASSERT_EQ(f.rules.maxHp(f.hero(i)), 1u);
+    }
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        f.log.clear();
+        std::srand(seed);
+        f.battle->heroTurn(seed % 4);
+        EXPECT_FALSE(f.log.contains("game: Player " + std::to_string(seed % 4) + " punches the boss in a panic !"))
+            << seed;
+    }
 }
 
 TEST(HeroAi, MuteHealerPondersButOnlyAttacks)

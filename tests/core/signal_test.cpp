@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/assertion_text.h"
 #include "zeph/core/signal.h"
 
 using namespace zeph;
@@ -66,6 +67,47 @@ TEST(Signal, DisconnectReleasesCapturedState)
     EXPECT_EQ(captured.use_count(), 1);
 }
 
+TEST(Signal, ASlotThatDisconnectsDuringTheEmissionLeavesEveryOtherSlotCalledOnce)
+{
+    // Slot `actor` of four disconnects slot `victim` (itself or another), and may drop the
+    // last handle to it.
+    const struct {
+        int actor, victim;
+        bool dropHandle;
+    } cases[] = {{0, 0, false}, {0, 0, true}, {1, 1, true}, {3, 3, true},
+                 {1, 2, false}, {1, 2, true}, {2, 0, true}, {3, 0, true}};
+    for (const auto& c : cases) {
+        Signal<int> s;
+        std::vector<int> calls;
+        std::vector<Connection> handles(4);
+        auto token = std::make_shared<int>(7);
+        for (int k = 0; k < 4; ++k)
+            handles[size_t(k)] = s.connect([&, k, token](int round) {
+                calls.push_back(10 * round + k);
+                if (k != c.actor || round != 1) return;
+                handles[size_t(c.victim)].disconnect();
+                if (c.dropHandle) handles[size_t(c.victim)].reset();
+                calls.push_back(*token); // what the slot captured is still there
+            });
+        s.emit(1);
+        std::vector<int> expected;
+        for (int k = 0; k < 4; ++k) {
+            if (k == c.victim && c.victim > c.actor) continue; // cut before its turn
+            expected.push_back(10 + k);
+            if (k == c.actor) expected.push_back(7);
+        }
+        EXPECT_EQ(calls, expected) << c.actor << " cuts " << c.victim << (c.dropHandle ? ", dropped" : "");
+        calls.clear();
+        s.emit(2);
+        expected.clear();
+        for (int k = 0; k < 4; ++k)
+            if (k != c.victim) expected.push_back(20 + k);
+        EXPECT_EQ(calls, expected) << c.actor << " cuts " << c.victim;
+        handles.clear();
+        EXPECT_EQ(token.use_count(), 4); // ours and the three connected slots'
+    }
+}
+
 TEST(Signal, SignalWithArguments)
 {
     Signal<int, int> s;
@@ -127,4 +169,22 @@ TEST(ConnectionTracker, TrackingTwiceAsserts)
     EXPECT_THROW(c.track(t2), AssertionFailedError);
     Connection empty;
     EXPECT_THROW(empty->refCount, AssertionFailedError);
+}
+
+TEST(ConnectionTracker, TrackingAnEmptyOrDisconnectedHandleAsserts)
+{
+    Signal<> s;
+    ConnectionTracker tracker;
+    Connection empty;
+    Connection cut = s.connect([] {});
+    cut.disconnect();
+    for (Connection* c : {&empty, &cut}) {
+        EXPECT_NE(vorn_test::assertionText([&] { c->track(tracker); }).find("'_c && _c->signal'"), std::string::npos);
+        EXPECT_TRUE(tracker.empty());
+    }
+    tracker.disconnectAll(); // returns: nothing was put on the list
+    Connection live = s.connect([] {});
+    live.track(tracker);
+    tracker.disconnectAll();
+    EXPECT_EQ(live->signal, nullptr);
 }

@@ -263,6 +263,28 @@ TEST_F(Components, DestroyingAnEntityRemovesEveryComponentOfItsSubtree)
     }
 }
 
+TEST(ComponentManagers, AnEntityReusingARecordGetsNoneOfWhatItsPredecessorLeft)
+{
+    EntityManager entities(ecLog, 2); // the root and one more: the next entity reuses that record
+    ComponentManager<Tag> tags;
+    EntityRef a = entities.createEntity(entities.root(), "a");
+    tags.addComponent(a)->text = "a's";
+    _Entity* record = a._get();
+    entities.destroyEntity(a);
+    a.reset();
+
+    EntityRef b = entities.createEntity(entities.root(), "b");
+    ASSERT_EQ(b._get(), record);
+    EXPECT_EQ(tags.get(b), nullptr); // a's dead tag still waits for the purge
+    Tag* own = tags.addComponent(b);
+    EXPECT_EQ(tags.get(b), own);
+    EXPECT_EQ(own->text, "");
+    tags.purge();
+    EXPECT_EQ(tags.get(b), own);
+    tags.removeComponent(b);
+    EXPECT_EQ(tags.get(b), own); // b's own, removed: kept until the purge
+}
+
 TEST(ComponentManagers, DestroyedManagersLeaveNoComponentsOnLiveEntities)
 {
     Dot::slots().clear();

@@ -215,6 +215,47 @@ TEST(EntityManager, ReleasedRecordsAreReusedButNeverWhileReferenced)
     EXPECT_EQ(em.nEntities(), 4u);
 }
 
+TEST(EntityManager, AHandleTakenOnAReleasedRecordNeverReleasesItTwice)
+{
+    EntityManager em(ecLog, 4);
+    EntityRef e = em.createEntity(em.root(), "e");
+    _Entity* record = e._get();
+    em.destroyEntity(e);
+    e.reset();
+    EXPECT_TRUE(record->isReleased());
+    EXPECT_EQ(em.nZombies(), 0u);
+
+    // A handle made from the bare record, as a component left behind gives one.
+    EntityRef(record).reset();
+    EXPECT_TRUE(record->isReleased());
+    EXPECT_EQ(em.nZombies(), 0u);
+
+    // While such a handle is held the record is not handed out: it is a zombie again.
+    EntityRef held(record);
+    std::set<_Entity*> records;
+    std::vector<EntityRef> live;
+    auto create = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            live.push_back(em.createEntity(em.root(), "n"));
+            EXPECT_TRUE(records.insert(live.back()._get()).second) << "handed out twice: " << live.size();
+        }
+    };
+    create(3);
+    EXPECT_EQ(records.count(record), 0u);
+    EXPECT_EQ(em.nZombies(), 1u);
+    EXPECT_EQ(em.nBlocks(), 2u);
+    held.reset();
+    EXPECT_TRUE(record->isReleased());
+    EXPECT_EQ(em.nZombies(), 0u);
+
+    // Every record is handed out once: the new block's, then the released one, then another block.
+    create(5);
+    EXPECT_EQ(records.count(record), 1u);
+    EXPECT_EQ(em.nEntities(), 9u);
+    EXPECT_EQ(em.nZombies(), 0u);
+    for (const EntityRef& r : live) EXPECT_TRUE(r.isValid());
+}
+
 TEST(EntityManager, EntitiesOutsideTheTreeStayUntilDestroyed)
 {
     EntityManager em(ecLog, 4);

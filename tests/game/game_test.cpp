@@ -146,23 +146,64 @@ TEST_F(GameFixture, SecondQueuedStateReplacesTheFirstWithAWarning)
     EXPECT_EQ(count("game: Setting next state while an other state is enqueued."), 1);
 }
 
-TEST_F(GameFixture, StatesQueuedDuringARunFollowItAndQuitOnlyStopsTheCurrentOne)
+TEST_F(GameFixture, StatesQueuedDuringARunFollowIt)
 {
     Game game(1, argv);
     ScriptedState a(&journal, "a"), b(&journal, "b");
     int aRuns = 0;
     a.onRun = [&] {
-        if (++aRuns == 1) game.setNextState(&b); // a switch and a quit in one iteration
-        game.quit();
+        if (++aRuns == 1) game.setNextState(&b);
     };
     b.onRun = [&] { game.setNextState(&a); };
     game.setNextState(&a);
     game.run();
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.run", "a.quit", "b.run", "a.run", "a.quit"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.run", "b.run", "a.run"}));
     EXPECT_EQ(count("game: Setting next state while an other state is enqueued."), 0);
-    game.quit(); // the last state stays current after run() returned
-    EXPECT_EQ(journal.back(), "a.quit");
-    EXPECT_EQ(journal.size(), 6u);
+}
+
+TEST_F(GameFixture, AQuitRequestEndsTheGameWhateverIsQueued)
+{
+    // The battle queues the credits when the boss falls, then the player quits; or a screen
+    // queues its successor while the request is being handled.
+    const struct {
+        const char* name;
+        bool queueBefore, queueAfter;
+    } cases[] = {
+        {"queued before the request", true, false},
+        {"queued after the request", false, true},
+        {"queued before and after", true, true},
+        {"nothing queued", false, false},
+    };
+    for (const auto& c : cases) {
+        journal.clear();
+        Game game(1, argv);
+        ScriptedState a(&journal, "a"), b(&journal, "b");
+        a.onRun = [&] {
+            if (c.queueBefore) game.setNextState(&b);
+            game.quit();
+            if (c.queueAfter) game.setNextState(&b);
+        };
+        game.setNextState(&a);
+        game.run();
+        EXPECT_EQ(journal, (std::vector<std::string>{"a.run", "a.quit"})) << c.name;
+        game.run(); // the game is over: nothing starts again
+        game.quit(); // the last state stays current after run() returned
+        EXPECT_EQ(journal, (std::vector<std::string>{"a.run", "a.quit", "a.quit"})) << c.name;
+        // A state queued after run() has returned runs in the next run().
+        a.onRun = nullptr;
+        game.setNextState(&a);
+        game.run();
+        EXPECT_EQ(journal, (std::vector<std::string>{"a.run", "a.quit", "a.quit", "a.run"})) << c.name;
+    }
+
+    // A request before the first state has run ends the game as well.
+    journal.clear();
+    Game game(1, argv);
+    ScriptedState a(&journal, "a");
+    game.setNextState(&a);
+    game.quit();
+    game.run();
+    EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
@@ -191,9 +232,11 @@ TEST_F(GameFixture, InitializeOpensAudioAndTheWindowAndShutdownReleasesThem)
         ASSERT_NE(game.soundPlayer(), nullptr);
         EXPECT_EQ(Mix_VolumeMusic(-1), 25);
 
-        // A quit request from SDL reaches the running state.
-        ScriptedState s(&journal, "s");
+        // A quit request from SDL reaches the running state and ends the game, even with the
+        // next screen already queued.
+        ScriptedState s(&journal, "s"), next(&journal, "next");
         s.onRun = [&] {
+            game.setNextState(&next);
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);

@@ -68,6 +68,7 @@ struct MainStateProbe {
     void confirmCommand() { m.confirmCommand(); }
     void popMenu() { m.popMenu(); }
     void popMessage() { m.popMessage(); }
+    zeph::Sprite* tomb() { return &m._tombSprite; }
     // The minions shown, in their places: each one's picture and its HP number.
     std::vector<std::pair<EntityRef, EntityRef>> minions()
     {
@@ -860,6 +861,48 @@ TEST_F(MainStateTest, StatusIconsShowWhatTheBattleInflicted)
 
     ms->statusCleared(2, Status::Mute);
     EXPECT_EQ(probe->sprites().get(probe->status(2, 2))->color().w(), 0);
+}
+
+TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
+{
+    // The frame drawn as a battle ends stays on screen under the next screen. Here the last
+    // fall comes one frame before the end, while its death blink shows the standing picture.
+    const struct {
+        const char* name;
+        bool bossFalls;
+        const char* lastWords;
+    } cases[] = {
+        {"the boss falls", true, "The Overlord has fallen..."},
+        {"a storm fells the last heroes", false, "Sadly, no trace of them was ever found."},
+    };
+    const uint64_t frame = 16666666;
+    for (const auto& c : cases) {
+        ms->startBattle(20);
+        Battle* battle = ms->battle();
+        probe->setState(TurnsRunning);
+        probe->rules().cursePower[Curse::Storm] = c.bossFalls ? 1 : 100000;
+        auto sprite = [&](EntityRef e) { return probe->sprites().get(e)->sprite(); };
+
+        battle->damage(0, 100000, 0); // long fallen: its blink is over
+        for (int i = 0; i < 60; ++i) probe->anims().update(frame);
+        ASSERT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name;
+        battle->bossCommand(Curse::Storm, NoTarget); // hits the fallen one again
+        if (c.bossFalls) battle->damage(4, 4294967295u, 0);
+        ms->updateFrame();
+        EntityRef last = c.bossFalls ? probe->boss() : probe->hero(3);
+        ASSERT_NE(sprite(last), probe->tomb()) << c.name << ": the blink starts on the standing picture";
+        EXPECT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name << ": hit again, it stays on its tomb";
+
+        while (!probe->messages().empty()) ms->popMessage();
+        ms->updateFrame(); // the battle's last frame
+        ASSERT_EQ(ms->state(), BattleOver) << c.name;
+        ASSERT_FALSE(probe->messages().empty());
+        EXPECT_EQ(probe->messages().front(), c.lastWords);
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(sprite(probe->hero(i)) == probe->tomb(), battle->hero(i).hp == 0) << c.name << ", hero " << i;
+        EXPECT_EQ(sprite(probe->boss()) == probe->tomb(), c.bossFalls) << c.name;
+        probe->messages().clear();
+    }
 }
 
 TEST_F(MainStateTest, ViewportKeepsTheViewWidthAndFollowsTheAspectRatio)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +20,26 @@ using vorn_test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Waits up to half a minute for the game's log to hold this line.
+bool logGets(const fs::path& log, const std::string& line)
+{
+    for (int i = 0; i < 3000; ++i) {
+        const auto lines = readLines(log);
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Presses space on the splash until the battle has started.
+bool startBattle(const fs::path& log)
+{
+    const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
+    const bool started = pressed && logGets(log, "game: Starting main state...");
+    vorn_test::keyUp("space");
+    return started;
+}
 
 bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
@@ -73,6 +94,29 @@ TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
     EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "game: Our heroes strike.", "game: Initialize main state.",
                                 "game: The mighty has fallen...", "game: Stopping main state...",
                                 "game: Stopping game..."}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "game: Stopping game...");
+}
+
+TEST(VornProcess, AQuitRequestAfterTheBosssFallEndsTheGameInsteadOfStartingTheCredits)
+{
+    // A boss with 1 HP and a fighter who acts first and can only hit it: the first action of
+    // the battle fells the boss, and its message then waits for a key.
+    TempDir tmp;
+    std::ofstream(tmp.path() / "rules.json")
+        << R"({"boss": {"hp": [1, 0, 0], "init": 100},
+               "jobs": {"fighter": {"init": 0}, "healer": {"init": 100}, "wizard": {"init": 100}, "ninja": {"init": 100}},
+               "spells": {"protect": {"manacost": 1000000}}})";
+    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+    const fs::path log = tmp.path() / "log.txt";
+    ASSERT_TRUE(startBattle(log));
+    // The fall queues the credits screen, whose picture is asked for at once.
+    ASSERT_TRUE(logGets(log, "render_gl2: Texture \"credits.png\" not preloaded."));
+    vorn.signal(SIGTERM);
+    EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
+    auto lines = readLines(log);
+    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "render_gl2: Texture \"credits.png\" not preloaded.",
+                                "game: Stopping main state...", "sys_sdl2: System shutdown..."}));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "game: Stopping game...");
 }

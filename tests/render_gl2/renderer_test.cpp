@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,14 @@ protected:
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(IMG_SavePNG(s, (data.path() / name).string().c_str()), 0) << SDL_GetError();
         SDL_FreeSurface(s);
+    }
+    // A second program built from the sprite program's sources.
+    ProgramObject spriteProgramCopy()
+    {
+        ShaderObject vertex = renderer->compileShader("copy", GL_VERTEX_SHADER, GlslSource(Renderer::vertexShaderText));
+        ShaderObject fragment =
+            renderer->compileShader("copy", GL_FRAGMENT_SHADER, GlslSource(Renderer::fragmentShaderText));
+        return renderer->compileProgram("copy", renderer->spriteFormat(), vertex, fragment);
     }
     size_t countLines(const std::string& line) const
     {
@@ -278,9 +287,33 @@ TEST_F(RendererTest, ManyBatchesStayDistinct)
     VertexFormat other(sizeof(SpriteVertex), spriteVertexAttribs);
     VertexBuffer& otherFormat = renderer->batchBuffer(renderer->spriteShader().program, ts[0], &other);
     EXPECT_NE(&otherFormat, buffers[0]);
-    EXPECT_NE(&renderer->batchBuffer(nullptr, ts[0], &renderer->spriteFormat()), buffers[0]);
+    const ProgramObject otherProgram = spriteProgramCopy();
+    ASSERT_TRUE(otherProgram.isLinked());
+    EXPECT_NE(&renderer->batchBuffer(&otherProgram, ts[0], &renderer->spriteFormat()), buffers[0]);
     EXPECT_EQ(renderer->batchCount(), 22u);
     EXPECT_EQ(&batch(*ts[0]), buffers[0]);
+}
+
+TEST_F(RendererTest, ABatchWithoutProgramOrFormatIsRefusedAndTheOthersStillDraw)
+{
+    Texture& white = solidTexture({255, 255, 255, 255});
+    addQuad(batch(white), 0, 0, 64, 64, 0, Vector4(1, 1, 1, 1));
+    const ProgramObject* program = renderer->spriteShader().program;
+    const VertexFormat* format = &renderer->spriteFormat();
+    const struct {
+        const char* name;
+        const ProgramObject* program;
+        const VertexFormat* format;
+    } cases[] = {{"no program", nullptr, format}, {"no format", program, nullptr}, {"neither", nullptr, nullptr}};
+    for (const auto& c : cases) {
+        EXPECT_NE(vorn_test::assertionText([&] { renderer->batchBuffer(c.program, &white, c.format); })
+                      .find("'key.program && key.format'"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_EQ(renderer->batchCount(), 1u) << c.name;
+    }
+    drawFrame();
+    EXPECT_EQ(vorn_test::readPixel(32, 32), (Rgba{255, 255, 255, 255}));
 }
 
 TEST_F(RendererTest, ClearedBatchesDrawNothingAndKeepTheirBuffers)

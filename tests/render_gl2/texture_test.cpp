@@ -126,6 +126,36 @@ TEST_F(TextureTest, InvalidImageFailsTheAssertion)
     EXPECT_FALSE(t.isValid());
 }
 
+TEST_F(TextureTest, PictureTheDriverRefusesLeavesNoTexture)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_GT(maxSize, 0);
+    const std::vector<uint8_t> wide(size_t(maxSize + 1) * 4, 0x80);
+    const Image tooWide(maxSize + 1, 1, FormatRGBA, wide.data());
+    const uint8_t px[4] = {9, 9, 9, 255};
+    for (const bool hadPicture : {false, true}) {
+        Texture t;
+        if (hadPicture) {
+            ASSERT_TRUE(t.upload(Image(1, 1, FormatRGBA, px)));
+        }
+        const GLuint before = t.id();
+        EXPECT_FALSE(t.upload(tooWide)) << hadPicture;
+        EXPECT_FALSE(t.isValid()) << hadPicture;
+        EXPECT_EQ(t.id(), 0u) << hadPicture;
+        EXPECT_EQ(t.width(), 0u) << hadPicture;
+        EXPECT_EQ(t.height(), 0u) << hadPicture;
+        if (before != 0) {
+            EXPECT_FALSE(glIsTexture(before));
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << hadPicture;
+        // It can still take a picture the driver accepts.
+        ASSERT_TRUE(t.upload(Image(1, 1, FormatRGBA, px)));
+        EXPECT_EQ(t.width(), 1u);
+        EXPECT_EQ(texels(t.id(), GL_RGBA, 0, 4), std::vector<uint8_t>(px, px + 4));
+    }
+}
+
 TEST_F(TextureTest, UploadWithoutLoader)
 {
     Texture empty;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "support/assertion_text.h"
@@ -239,6 +241,36 @@ TEST(SysModuleNames, EventTypesAreNamedByTheirSdlConstant)
         {0, "UNKNOWN_EVENT"},
     };
     for (const auto& c : cases) EXPECT_STREQ(sdlEventName(c.type), c.name) << c.type;
+}
+
+TEST(SysModuleClock, WaitDeadlinesSaturateAtTheClocksEnd)
+{
+    using Clock = std::chrono::steady_clock;
+    using ns = std::chrono::nanoseconds;
+    const Clock::time_point last = Clock::time_point::max();
+    const Clock::time_point second(std::chrono::seconds(1));
+    const int64_t forever = std::numeric_limits<int64_t>::max();
+    const struct {
+        Clock::time_point from;
+        int64_t wait;
+        Clock::time_point expected;
+    } cases[] = {
+        {second, 2000000, second + ns(2000000)},
+        {second, 0, second},
+        {second, -1, second},
+        {second, -forever - 1, second},
+        {second, forever, last},
+        {second, forever - 1000000000, last},
+        {second, forever - 1000000001, last - ns(1)},
+        {last - ns(10), 5, last - ns(5)},
+        {last - ns(10), 10, last},
+        {last - ns(10), 11, last},
+        {Clock::time_point(), forever, last},
+        {Clock::time_point(-second.time_since_epoch()), forever, last - ns(1000000000)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(steadyDeadline(c.from, c.wait).time_since_epoch().count(), c.expected.time_since_epoch().count())
+            << c.from.time_since_epoch().count() << " + " << c.wait;
 }
 
 TEST(SysModuleClock, NeverGoesBackAndSleepsAtLeastTheAskedTime)

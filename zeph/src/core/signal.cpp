@@ -61,6 +61,8 @@ void Connection::disconnect()
 
 void Connection::track(ConnectionTracker& tracker)
 {
+    // Only a live connection can be cut later: a disconnected one would never leave the list.
+    ZEPH_ASSERT(_c && _c->signal);
     ZEPH_ASSERT(!_c->tracker);
     _c->tracker = &tracker;
     _c->trackerNext = tracker._first;

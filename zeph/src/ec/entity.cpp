@@ -58,8 +58,10 @@ void EntityRef::reset()
     _Entity* entity = _entity;
     if (!entity) return;
     _entity = nullptr;
-    // A live record stays put when its last handle goes; only a destroyed one is released.
-    if (--entity->weakRefCount == 0 && !entity->isAlive()) entity->manager->_releaseEntity(entity);
+    // A live record stays put when its last handle goes; only a destroyed one is released,
+    // and only once.
+    if (--entity->weakRefCount == 0 && !entity->isAlive() && !entity->isReleased())
+        entity->manager->_releaseEntity(entity);
 }
 
 EntityRef EntityRef::parent() const

@@ -36,20 +36,33 @@ EntityRef EntityManager::createEntity(EntityRef parent, const char* name)
     std::unique_ptr<char[]> copy(new char[length + 1]);
     std::memcpy(copy.get(), name, length + 1);
 
-    if (!_firstFree) {
-        if (_firstReleased) {
-            _firstFree = _firstReleased;
-            _firstReleased = nullptr;
-        } else {
-            _addBlock();
+    _Entity* entity = nullptr;
+    while (!entity) {
+        if (!_firstFree) {
+            if (_firstReleased) {
+                _firstFree = _firstReleased;
+                _firstReleased = nullptr;
+            } else {
+                _addBlock();
+            }
         }
+        _Entity* candidate = _firstFree;
+        _firstFree = candidate->nextSibling;
+        if (candidate->weakRefCount != 0) {
+            // Released, then referenced again (through a component it left behind): a zombie
+            // until that handle goes, which releases it anew.
+            ZEPH_ASSERT(candidate->isReleased());
+            candidate->flags = 0;
+            candidate->nextSibling = nullptr;
+            ++_nZombies;
+            continue;
+        }
+        entity = candidate;
     }
-
-    _Entity* entity = _firstFree;
-    ZEPH_ASSERT(entity && entity->flags == 0 && entity->weakRefCount == 0);
-    _firstFree = entity->nextSibling;
+    ZEPH_ASSERT(entity->flags == 0 || entity->flags == _Entity::Released);
 
     entity->flags = _Entity::Alive | _Entity::Unplaced;
+    ++entity->occupant;
     entity->manager = this;
     entity->nextSibling = nullptr;
     entity->transform.setIdentity();
@@ -122,8 +135,9 @@ void EntityManager::_removeFromParent(_Entity* child)
 
 void EntityManager::_releaseEntity(_Entity* entity)
 {
-    ZEPH_ASSERT(entity->weakRefCount == 0 && !entity->isAlive());
-    entity->flags = 0;
+    ZEPH_ASSERT(entity->weakRefCount == 0 && !entity->isAlive() && !entity->isReleased());
+    ZEPH_ASSERT(_nZombies > 0);
+    entity->flags = _Entity::Released;
     --_nZombies;
     entity->nextSibling = _firstReleased;
     _firstReleased = entity;

@@ -111,6 +111,8 @@ Texture* Renderer::loadTexture(const std::string& path, unsigned flags)
 
 VertexBuffer& Renderer::_findBatch(const BatchKey& key)
 {
+    // renderBatches() uses both: a batch without them could never be drawn.
+    ZEPH_ASSERT(key.program && key.format);
     constexpr size_t scanLimit = 8;
     VertexBuffer* found = nullptr;
     if (_batchList.size() <= scanLimit) {

@@ -73,7 +73,18 @@ bool Texture::upload(const Image& image)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image.width(), image.height(), 0, format, GL_UNSIGNED_BYTE,
                  image.data().data());
+    const GLenum refused = glGetError();
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    if (refused != GL_NO_ERROR) {
+        // Too large for the driver, or no memory left: a name without a picture would pass
+        // for a texture, so none is kept.
+        glDeleteTextures(1, &_id);
+        _id = 0;
+        _width = 0;
+        _height = 0;
+        if (refused == GL_OUT_OF_MEMORY) throw GLOutOfMemory();
+        return false;
+    }
     glGenerateMipmap(GL_TEXTURE_2D);
     ZEPH_GL_CHECK();
     _width = uint16_t(image.width());

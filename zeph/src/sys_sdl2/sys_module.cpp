@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/window.h"
@@ -193,11 +194,22 @@ uint64_t SysModule::getTimeNs()
     return steadyTimeNs();
 }
 
+std::chrono::steady_clock::time_point steadyDeadline(std::chrono::steady_clock::time_point from, int64_t ns)
+{
+    using Clock = std::chrono::steady_clock;
+    static_assert(std::is_same<Clock::period, std::nano>::value, "the clock counts nanoseconds");
+    if (ns <= 0) return from;
+    const Clock::duration wait(ns);
+    // Before the epoch any wait fits; after it, only what is left up to the end.
+    if (from.time_since_epoch() < Clock::duration::zero()) return from + wait;
+    return wait < Clock::time_point::max() - from ? from + wait : Clock::time_point::max();
+}
+
 void SysModule::waitNs(int64_t ns)
 {
     if (ns <= 0) return;
     // sleep_for may wake early on some clocks; keep sleeping until the steady deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+    const auto deadline = steadyDeadline(std::chrono::steady_clock::now(), ns);
     for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now())
         std::this_thread::sleep_for(deadline - now);
 }

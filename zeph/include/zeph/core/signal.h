@@ -3,6 +3,7 @@
 // and trackers that let an owner cut all the connections it made at once.
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "zeph/core/assert.h"
 
@@ -31,6 +32,8 @@ public:
     }
     bool isValid() const { return _c != nullptr; }
     void disconnect();
+    // Puts a connected record on the tracker's list; an empty or disconnected handle, or one
+    // already tracked, fails the assertion.
     void track(ConnectionTracker& tracker);
     void reset();
 
@@ -109,12 +112,15 @@ public:
         return c;
     }
 
+    // Calls each slot connected when the emission starts once, in order. A slot may
+    // disconnect itself or any other one, and drop the last handle to it: the list is walked
+    // through held handles, and a slot disconnected before its turn is skipped.
     void emit(Args... args)
     {
-        for (_Connection* c = _firstConnection._get(); c; c = c->next._get()) {
-            ZEPH_ASSERT(c->signal == this);
-            static_cast<_Record*>(c)->slot(args...);
-        }
+        std::vector<Connection> connected;
+        for (_Connection* c = _firstConnection._get(); c; c = c->next._get()) connected.emplace_back(c);
+        for (const Connection& c : connected)
+            if (c->signal == this) static_cast<_Record*>(c._get())->call(args...);
     }
 
     void _disconnect(_Connection* conn) override
@@ -145,8 +151,32 @@ public:
 private:
     struct _Record : _Connection {
         explicit _Record(Slot s) : slot(std::move(s)) {}
-        void _clearSlot() override { slot = nullptr; }
+        // A slot that disconnects itself keeps its callable, and what it captured, until it returns.
+        void _clearSlot() override
+        {
+            if (running != 0)
+                cleared = true;
+            else
+                slot = nullptr;
+        }
+        void call(Args... args)
+        {
+            struct Running {
+                _Record* record;
+                ~Running()
+                {
+                    if (--record->running == 0 && record->cleared) {
+                        record->cleared = false;
+                        record->slot = nullptr;
+                    }
+                }
+            } guard{this};
+            ++running;
+            slot(args...);
+        }
         Slot slot;
+        int running = 0;  // calls in progress: a slot may emit its own signal again
+        bool cleared = false;
     };
 
     Connection _firstConnection;

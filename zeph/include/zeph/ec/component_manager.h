@@ -28,7 +28,7 @@ template <class T> class ComponentManager;
 
 class Component {
 public:
-    explicit Component(_Entity* entity) : _entityRecord(entity) {}
+    explicit Component(_Entity* entity) : _entityRecord(entity), _occupant(entity ? entity->occupant : 0) {}
     virtual ~Component() = default;
     // Removes this component from its manager, which also unlinks it from its entity.
     virtual void destroy() = 0;
@@ -53,6 +53,7 @@ private:
 
     bool _alive = true;
     _Entity* _entityRecord;
+    uint32_t _occupant;  // which of the record's entities this component was made for
     Component* _nextComponent = nullptr;
 };
 
@@ -247,11 +248,13 @@ public:
         comp._alive = false;
     }
 
-    // Also returns a removed component until the next purge.
+    // Also returns a removed component until the next purge, but never one an earlier entity
+    // of the same record left behind.
     T* get(EntityRef entity)
     {
         auto it = _components.find(entity._get());
-        return it == _components.end() ? nullptr : &it->second;
+        if (it == _components.end() || it->second._occupant != entity._get()->occupant) return nullptr;
+        return &it->second;
     }
 
     void cloneComponent(EntityRef base, EntityRef entity)

@@ -19,11 +19,17 @@ struct alignas(16) _Entity {
         // also seeds the previous world transform so a new entity is not blended with
         // a placement it never had.
         Unplaced = 1u << 1,
+        // A destroyed record whose last handle went: it waits for reuse in its manager's list,
+        // and a handle taken on it later must not release it again.
+        Released = 1u << 2,
     };
 
     int weakRefCount = 0;
     EntityManager* manager = nullptr;
     uint32_t flags = 0;
+    // Counts the entities that have had this record, so that what an earlier one left
+    // behind is not taken for the current one's.
+    uint32_t occupant = 0;
     _Entity* parent = nullptr;
     _Entity* firstChild = nullptr;
     _Entity* nextSibling = nullptr; // links the free list while the record is free
@@ -35,6 +41,7 @@ struct alignas(16) _Entity {
     SpriteComponent* sprite = nullptr;
 
     bool isAlive() const { return (flags & Alive) != 0; }
+    bool isReleased() const { return (flags & Released) != 0; }
 
     // Newest component first.
     void addComponent(Component* component);

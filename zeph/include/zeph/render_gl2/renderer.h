@@ -85,7 +85,8 @@ public:
     const Texture& defaultTexture() const { return _defaultTexture; }
 
     // Called for every quad, so the common cases stay cheap. A batch is emptied each frame but
-    // never removed: the buffer stays at its address for the renderer's life.
+    // never removed: the buffer stays at its address for the renderer's life. A null program or
+    // format fails the assertion.
     VertexBuffer& batchBuffer(const ProgramObject* program, const Texture* texture, const VertexFormat* format)
     {
         const BatchKey key{program, texture, format};

@@ -49,6 +49,8 @@ public:
     bool hasLoader() const { return bool(_loader); }
 
     void setLoader(std::shared_ptr<ImageLoader> loader);
+    // False when the driver refuses the picture (too large): the texture is then invalid, even
+    // if it held an earlier one. Throws GLOutOfMemory when the driver has no memory left.
     bool upload(const Image& image);
     // Waits for the pending loader, if any, and uploads its picture; true once uploaded.
     bool upload();

@@ -3,6 +3,7 @@
 // registry, key state, a monotonic nanosecond clock and sleep, and the asset loader.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@ public:
     void setVSyncEnabled(bool enable);
 
     uint64_t getTimeNs();
+    // Sleeps at least ns nanoseconds; a wait past the clock's end lasts until then.
     void waitNs(int64_t ns);
 
     LoaderManager& loader() { return _loader; }
@@ -59,6 +61,10 @@ private:
 
 // Steady-clock nanoseconds since the first call in the process (which returns 0).
 uint64_t steadyTimeNs();
+
+// The instant ns nanoseconds after from (from itself for ns <= 0), saturating at the clock's
+// last instant instead of wrapping into the past.
+std::chrono::steady_clock::time_point steadyDeadline(std::chrono::steady_clock::time_point from, int64_t ns);
 
 // SDL constant name of an event type, or "UNKNOWN_EVENT".
 const char* sdlEventName(uint32_t type);
