@@ -30,9 +30,20 @@ public:
     void swapBuffers();
     void processEvent(const SDL_Event& event);
 
+    // The smallest size a player can drag the window to; a smaller window grows to it.
+    void setMinimumSize(int width, int height);
+    // Borderless full screen on the window's display; true when SDL made the change.
+    bool setFullscreen(bool on);
+    bool isFullscreen() const;
+    // Without the input focus or minimised: a game stands still then. Known from the
+    // window's events, so a window that never had the focus counts as in front.
+    bool isInBackground() const { return _focusLost || _minimized; }
+
     SDL_Window* sdlWindow() const { return _window; }
 
     Signal<> onWindowEvent;
+    // Emitted when isInBackground() changes.
+    Signal<> onBackgroundChanged;
 
 private:
     Logger& _log();
@@ -40,6 +51,8 @@ private:
     SysModule* _sys;
     SDL_Window* _window = nullptr;
     SDL_GLContext _glContext = nullptr;
+    bool _focusLost = false;
+    bool _minimized = false;
 };
 
 // SDL constant name of a window event number, or "UNKNOWN_WINDOW_EVENT".
