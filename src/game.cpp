@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -17,7 +18,7 @@
 
 Game::Game(int argc, char** argv)
     : _logFile("log.txt", std::ios::out | std::ios::trunc), _fileBackend(&_logFile, false),
-      _log("game", &_logDispatcher, zeph::Trace)
+      _log("game", &_logDispatcher, zeph::Trace), _settingsFile({}, _log)
 {
     _logDispatcher.addBackend(&_fileBackend);
     zeph::debugLogger.setDispatcher(&_logDispatcher);
@@ -68,6 +69,11 @@ bool Game::initialize()
     _sys = std::make_unique<zeph::SysModule>(&_logDispatcher, zeph::Info);
     if (!_sys->initialize()) return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError());
     _sys->onQuit = [this] { quit(); };
+    _sys->onKeyDown = [this](const SDL_KeyboardEvent& key) { return handleKey(key); };
+
+    _settingsFile.setPath(defaultSettingsPath(_log));
+    if (!_settingsFile.path().empty()) _log.info("Settings file: ", _settingsFile.path().string());
+    _settings = _settingsFile.load();
 
     _sys->loader().setNThreads(1);
     _sys->loader().setBasePath(dataPath());
@@ -83,6 +89,8 @@ bool Game::initialize()
 
     _window = _sys->createWindow("vorn", 1280, 720);
     if (!_window) return _startupFailed(std::string("cannot open the window: ") + SDL_GetError());
+    _window->setMinimumSize(640, 360);
+    if (_settings.fullscreen) _window->setFullscreen(true);
 
     _sys->setVSyncEnabled(false);
     _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
@@ -94,6 +102,7 @@ bool Game::initialize()
 
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
+    _applySound();
 
     _splashState = std::make_unique<ScreenState>(this);
     _splashState->initialize();
@@ -110,6 +119,80 @@ void Game::run()
         _nextState = nullptr;
         _currentState->run();
     }
+}
+
+void Game::_applySound()
+{
+    if (!_soundPlayer) return;
+    _soundPlayer->setMasterVolume(_settings.volume);
+    _soundPlayer->setMuted(_settings.muted);
+}
+
+void Game::_showNote(std::string text)
+{
+    _note = std::move(text);
+    _noteStart = _sys ? _sys->getTimeNs() : 0;
+}
+
+std::string Game::note() const
+{
+    return _sys ? noteAt(_sys->getTimeNs()) : std::string();
+}
+
+std::string Game::noteAt(uint64_t timeNs) const
+{
+    if (_note.empty() || timeNs - _noteStart >= noteNs) return {};
+    return _note;
+}
+
+void Game::toggleFullscreen()
+{
+    if (!_window) return;
+    if (_window->setFullscreen(!_window->isFullscreen())) {
+        _settings.fullscreen = _window->isFullscreen();
+        _settingsFile.save(_settings);
+    }
+}
+
+void Game::toggleMute()
+{
+    _settings.muted = !_settings.muted;
+    _applySound();
+    _settingsFile.save(_settings);
+    _showNote(_settings.muted ? "Muted" : "Volume " + std::to_string(_settings.volume) + " %");
+}
+
+void Game::stepVolume(int delta)
+{
+    _settings.volume = std::max(0, std::min(100, _settings.volume + delta));
+    _settings.muted = false;
+    _applySound();
+    _settingsFile.save(_settings);
+    _showNote("Volume " + std::to_string(_settings.volume) + " %");
+}
+
+bool Game::handleKey(const SDL_KeyboardEvent& key)
+{
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    if (code == SDL_SCANCODE_F11 || (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
+        if (!key.repeat) toggleFullscreen();
+        return true;
+    }
+    if (code == SDL_SCANCODE_M) {
+        if (!key.repeat) toggleMute();
+        return true;
+    }
+    // Held, the volume keys keep stepping.
+    if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS) {
+        stepVolume(-10);
+        return true;
+    }
+    if (code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS) {
+        stepVolume(10);
+        return true;
+    }
+    return false;
 }
 
 void Game::setNextState(GameState* state)

@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include <SDL.h>
+
 #include "game_state.h"
+#include "settings.h"
 #include "zeph/core/log.h"
 
 namespace zeph {
@@ -41,6 +44,23 @@ public:
     std::filesystem::path dataPath() const { return _dataPath; }
     const std::string& startupError() const { return _startupError; }
 
+    // The player's settings as they are now; every change is saved at once.
+    const Settings& settings() const { return _settings; }
+    const std::filesystem::path& settingsPath() const { return _settingsFile.path(); }
+    void toggleFullscreen();
+    void toggleMute();
+    // Moves the master volume by delta percent, within 0 to 100; this unmutes too.
+    void stepVolume(int delta);
+    // The short note a change leaves on screen ("Volume 70 %", "Muted"), for noteNs after
+    // it; empty when there is none.
+    std::string note() const;
+    // The same at a given reading of the system clock.
+    std::string noteAt(uint64_t timeNs) const;
+    uint64_t noteStart() const { return _noteStart; }
+    static constexpr uint64_t noteNs = 1000000000;
+    // The keys every screen shares (full screen, volume, mute); true for one it took.
+    bool handleKey(const SDL_KeyboardEvent& key);
+
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
     // The battle screen.
@@ -48,6 +68,8 @@ public:
 
 private:
     bool _startupFailed(const std::string& what);
+    void _showNote(std::string text);
+    void _applySound();
 
     zeph::LogDispatcher _logDispatcher;
     std::ofstream _logFile;
@@ -65,6 +87,10 @@ private:
     std::unique_ptr<MainState> _mainState;
     bool _audioOpen = false;
     std::string _startupError;
+    SettingsFile _settingsFile;
+    Settings _settings;
+    std::string _note;
+    uint64_t _noteStart = 0;
 };
 
 // Runs the queued states; an exception escaping one is logged and reported on standard

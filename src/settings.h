@@ -29,6 +29,11 @@ public:
     bool save(const Settings& settings);
 
     const std::filesystem::path& path() const { return _file; }
+    void setPath(std::filesystem::path file)
+    {
+        _file = std::move(file);
+        _saveFailureLogged = false;
+    }
 
 private:
     std::filesystem::path _file;

@@ -109,6 +109,8 @@ protected:
     vorn_test::TempDir _dir;
     vorn_test::ScopedCwd _cwd{_dir.path()};
     vorn_test::ScopedEnv _dataDir{"VORN_DATA_DIR", std::string(VORN_TEST_DATA_DIR)};
+    // The player's settings go here, never into the real user's data directory.
+    vorn_test::ScopedEnv _dataHome{"XDG_DATA_HOME", _dir.path().string()};
     std::unique_ptr<Game> game;
     MainState* ms = nullptr;
     std::unique_ptr<MainStateProbe> probe;

@@ -47,6 +47,7 @@ struct ScreenFixture : ::testing::Test {
     TempDir dir;
     ScopedCwd cwd{dir.path()};
     ScopedEnv env{"VORN_DATA_DIR", dir.path().string()};
+    ScopedEnv dataHome{"XDG_DATA_HOME", dir.path().string()};
     std::unique_ptr<Game> game;
 
     void SetUp() override

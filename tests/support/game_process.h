@@ -1,6 +1,7 @@
 #pragma once
 // The built game as a child process: started in a working directory of its own (where it
-// writes log.txt) with SDL's dummy audio and extra environment variables; its standard output
+// writes log.txt, and its settings under user-data/) with SDL's dummy audio and extra
+// environment variables; its standard output
 // and error go to stdout.txt and stderr.txt in that directory.
 #include <fcntl.h>
 #include <signal.h>
@@ -30,6 +31,8 @@ public:
         if (_pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The player's settings go into the test's directory, never the real user's.
+            setenv("XDG_DATA_HOME", (dir / "user-data").c_str(), 1);
             for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
             const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
