@@ -33,6 +33,7 @@ public:
     bool initialize();
     void run();
     void setNextState(GameState* state);
+    GameState* nextState() const { return _nextState; }
     void quit();
     void shutdown();
 

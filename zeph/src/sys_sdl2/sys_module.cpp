@@ -119,6 +119,15 @@ void SysModule::waitAndDispatchEvents()
     dispatchPendingEvents();
 }
 
+bool SysModule::waitAndDispatchEventsFor(int timeoutMs)
+{
+    SDL_Event event;
+    const bool came = SDL_WaitEventTimeout(&event, timeoutMs) != 0;
+    if (came) dispatchSystemEvent(event);
+    dispatchPendingEvents();
+    return came;
+}
+
 void SysModule::dispatchSystemEvent(const SDL_Event& event)
 {
     _log.trace("System event: ", sdlEventName(event.type));

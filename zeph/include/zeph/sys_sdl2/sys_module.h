@@ -38,6 +38,8 @@ public:
 
     void dispatchPendingEvents();
     void waitAndDispatchEvents();
+    // The same, giving up after timeoutMs milliseconds; false when nothing came.
+    bool waitAndDispatchEventsFor(int timeoutMs);
     void dispatchSystemEvent(const SDL_Event& event);
 
     // Virtual so a test can stand in a keyboard of its own. A key taken by onKeyDown reads
