@@ -25,6 +25,8 @@
 #include "support/game_process.h"
 
 // Last: Xlib's macros (None, Bool, Status...) would clash with the headers above.
+#include "support/x_server.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -136,44 +138,7 @@ struct FontMetrics {
     }
 };
 
-// A virtual X server of the test's own, so no other test's window takes the focus or covers
-// the game.
-class XServer {
-public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        _pid = fork();
-        if (_pid == 0) {
-            close(fds[0]);
-            // Xvfb tries display numbers until one is free and says so on its error output.
-            if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   "+extension", "GLX", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char ch;
-        while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        close(fds[0]);
-        if (!number.empty()) _name = ":" + number;
-    }
-    ~XServer()
-    {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return _name; }
-
-private:
-    pid_t _pid = -1;
-    std::string _name;
-};
+using vorn_test::XServer;
 
 // A full-screen picture is drawn one texel per view unit from the bottom-left corner.
 Rgb pictureAt(const Picture& p, int vx, int vy)
