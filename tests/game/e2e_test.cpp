@@ -575,7 +575,8 @@ Json::Value readJson(const fs::path& file)
 TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattle)
 {
     const fs::path settings = _dir / "user-data" / "vorn" / "settings.json";
-    _game = std::make_unique<GameProcess>(_dir, _data, _x.name());
+    _game = std::make_unique<GameProcess>(
+        _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
     ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s))
         << "no game window\n" << _game->log();
     ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
@@ -605,7 +606,8 @@ TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattl
     EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
 
     // The next run starts from the saved settings.
-    _game = std::make_unique<GameProcess>(_dir, _data, _x.name());
+    _game = std::make_unique<GameProcess>(
+        _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
     ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s));
     ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
         << "splash not shown\n" << _game->log();
