@@ -239,6 +239,17 @@ protected:
         std::this_thread::sleep_for(90ms);
     }
 
+    // The built game on the test's display, up to its splash.
+    void startGame()
+    {
+        _game = std::make_unique<GameProcess>(
+            _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
+        ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s))
+            << "no game window\n" << _game->log();
+        ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
+            << "splash not shown\n" << _game->log();
+    }
+
     // What the window's close button sends.
     void close()
     {
@@ -427,12 +438,7 @@ protected:
 TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
 {
     ASSERT_TRUE(findMenuProbe()) << "menu corner looks like the panel";
-    _game = std::make_unique<GameProcess>(
-        _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
-    ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s))
-        << "no game window\n" << _game->log();
-    ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
-        << "splash not shown\n" << _game->log();
+    ASSERT_NO_FATAL_FAILURE(startGame());
 
     key("space");
     ASSERT_TRUE(waitFor([&] { return logHas("Starting main state..."); }, 20s)) << _game->log();
@@ -575,12 +581,7 @@ Json::Value readJson(const fs::path& file)
 TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattle)
 {
     const fs::path settings = _dir / "user-data" / "vorn" / "settings.json";
-    _game = std::make_unique<GameProcess>(
-        _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
-    ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s))
-        << "no game window\n" << _game->log();
-    ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
-        << "splash not shown\n" << _game->log();
+    ASSERT_NO_FATAL_FAILURE(startGame());
     EXPECT_TRUE(logHas("game: Settings file: " + settings.string())) << _game->log();
     EXPECT_FALSE(fs::exists(settings)) << "nothing written before anything changed";
 
@@ -606,11 +607,7 @@ TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattl
     EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
 
     // The next run starts from the saved settings.
-    _game = std::make_unique<GameProcess>(
-        _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
-    ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s));
-    ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
-        << "splash not shown\n" << _game->log();
+    ASSERT_NO_FATAL_FAILURE(startGame());
     key("equal");
     ASSERT_TRUE(waitFor([&] { return readJson(settings)["volume"].asInt() == 100; }, 10s)) << readFile(settings);
     EXPECT_TRUE(readJson(settings)["fullscreen"].asBool());
