@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -54,7 +55,7 @@ Game::Game(int argc, char** argv, const LaunchOptions& options)
       _logFile(chooseLogFile(runsFromBuildTree(_exeDir), std::getenv("VORN_LOG_FILE"), std::getenv("XDG_STATE_HOME"),
                              std::getenv("HOME")),
                std::cerr),
-      _log("game", &_logDispatcher, zeph::Trace), _options(options)
+      _log("game", &_logDispatcher, zeph::Trace), _options(options), _settingsFile({}, _log)
 {
     _logDispatcher.addBackend(&_logFile);
     zeph::debugLogger.setDispatcher(&_logDispatcher);
@@ -113,6 +114,11 @@ bool Game::initialize()
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return _startupFailed(needsX11(whyNoX11(asked)));
     _sys->onQuit = [this] { quit(); };
+    _sys->onKeyDown = [this](const SDL_KeyboardEvent& key) { return handleKey(key); };
+
+    _settingsFile.setPath(defaultSettingsPath(_log));
+    if (!_settingsFile.path().empty()) _log.info("Settings file: ", _settingsFile.path().string());
+    _settings = _settingsFile.load();
 
     _sys->loader().setNThreads(1);
     _sys->loader().setBasePath(dataPath());
@@ -133,6 +139,8 @@ bool Game::initialize()
             return _startupFailed(needsX11("the X display " + displayName() + " has no GLX (" + error + ")"));
         return _startupFailed("cannot open the window: " + error);
     }
+    _window->setMinimumSize(640, 360);
+    if (_settings.fullscreen) _window->setFullscreen(true);
     // The same picture as the installed desktop icons.
     auto icon = _sys->loader().load<zeph::ImageLoader>("icon_64.png");
     icon->wait();
@@ -148,6 +156,7 @@ bool Game::initialize()
 
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
+    _applySound();
 
     _splashState = std::make_unique<ScreenState>(this);
     _splashState->initialize();
@@ -180,6 +189,80 @@ void Game::run()
     }
     _running = false;
     _quitRequested = false;
+}
+
+void Game::_applySound()
+{
+    if (!_soundPlayer) return;
+    _soundPlayer->setMasterVolume(_settings.volume);
+    _soundPlayer->setMuted(_settings.muted);
+}
+
+void Game::_showNote(std::string text)
+{
+    _note = std::move(text);
+    _noteStart = _sys ? _sys->getTimeNs() : 0;
+}
+
+std::string Game::note() const
+{
+    return _sys ? noteAt(_sys->getTimeNs()) : std::string();
+}
+
+std::string Game::noteAt(uint64_t timeNs) const
+{
+    if (_note.empty() || timeNs - _noteStart >= noteNs) return {};
+    return _note;
+}
+
+void Game::toggleFullscreen()
+{
+    if (!_window) return;
+    if (_window->setFullscreen(!_window->isFullscreen())) {
+        _settings.fullscreen = _window->isFullscreen();
+        _settingsFile.save(_settings);
+    }
+}
+
+void Game::toggleMute()
+{
+    _settings.muted = !_settings.muted;
+    _applySound();
+    _settingsFile.save(_settings);
+    _showNote(_settings.muted ? "Muted" : "Volume " + std::to_string(_settings.volume) + " %");
+}
+
+void Game::stepVolume(int delta)
+{
+    _settings.volume = std::max(0, std::min(100, _settings.volume + delta));
+    _settings.muted = false;
+    _applySound();
+    _settingsFile.save(_settings);
+    _showNote("Volume " + std::to_string(_settings.volume) + " %");
+}
+
+bool Game::handleKey(const SDL_KeyboardEvent& key)
+{
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    if (code == SDL_SCANCODE_F11 || (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
+        if (!key.repeat) toggleFullscreen();
+        return true;
+    }
+    if (code == SDL_SCANCODE_M) {
+        if (!key.repeat) toggleMute();
+        return true;
+    }
+    // Held, the volume keys keep stepping.
+    if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS) {
+        stepVolume(-10);
+        return true;
+    }
+    if (code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS) {
+        stepVolume(10);
+        return true;
+    }
+    return false;
 }
 
 void Game::setNextState(GameState* state)

@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 
+#include <SDL.h>
+
 #include "command_line.h"
 #include "game_state.h"
 #include "log_file.h"
+#include "settings.h"
 #include "zeph/core/log.h"
 
 namespace zeph {
@@ -33,6 +36,7 @@ public:
     void run();
     // Ignored between a quit() and the end of the run() it ends.
     void setNextState(GameState* state);
+    GameState* nextState() const { return _nextState; }
     // Ends the current state and the game: nothing queued starts, and run() returns when that
     // state's run() does.
     void quit();
@@ -48,6 +52,23 @@ public:
     // Where the log goes, to point the player at it; empty when no log could be opened.
     std::filesystem::path logPath() const { return _logFile.isOpen() ? _logFile.path() : std::filesystem::path(); }
 
+    // The player's settings as they are now; every change is saved at once.
+    const Settings& settings() const { return _settings; }
+    const std::filesystem::path& settingsPath() const { return _settingsFile.path(); }
+    void toggleFullscreen();
+    void toggleMute();
+    // Moves the master volume by delta percent, within 0 to 100; this unmutes too.
+    void stepVolume(int delta);
+    // The short note a change leaves on screen ("Volume 70 %", "Muted"), for noteNs after
+    // it; empty when there is none.
+    std::string note() const;
+    // The same at a given reading of the system clock.
+    std::string noteAt(uint64_t timeNs) const;
+    uint64_t noteStart() const { return _noteStart; }
+    static constexpr uint64_t noteNs = 1000000000;
+    // The keys every screen shares (full screen, volume, mute); true for one it took.
+    bool handleKey(const SDL_KeyboardEvent& key);
+
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
     // The battle screen.
@@ -55,6 +76,8 @@ public:
 
 private:
     bool _startupFailed(const std::string& what);
+    void _showNote(std::string text);
+    void _applySound();
 
     // The command line's window mode, applied once the window exists.
     void _applyLaunchOptions();
@@ -78,6 +101,10 @@ private:
     bool _quitRequested = false;  // by quit(), until run() returns
     bool _audioOpen = false;
     std::string _startupError;
+    SettingsFile _settingsFile;
+    Settings _settings;
+    std::string _note;
+    uint64_t _noteStart = 0;
 };
 
 // Runs the queued states; an exception escaping one is logged and reported on standard

@@ -17,6 +17,7 @@
 #include "font.h"
 #include "frame.h"
 #include "game.h"
+#include "note_overlay.h"
 #include "sound_player.h"
 
 using zeph::EntityRef;
@@ -65,6 +66,7 @@ void MainState::initialize()
     _setUpLoop();
     // The view height must be known before anything is placed.
     _resizeConnection = _game->window()->onWindowEvent.connect([this] { updateViewport(); });
+    _backgroundConnection = _game->window()->onBackgroundChanged.connect([this] { _updatePause(); });
     updateViewport();
     _mapInputs();
     _loadAssets();
@@ -100,6 +102,15 @@ void MainState::_mapInputs()
     _inputs.mapScanCode(_menuInputs.cancel, SDL_SCANCODE_ESCAPE);
     _debugInput = _inputs.addInput("Debug");
     _inputs.mapScanCode(_debugInput, SDL_SCANCODE_F1);
+    // Gamepads: the d-pad (and the left stick, which stands for it) like the arrows, South
+    // and Start like Return and Space, East like Escape.
+    _inputs.mapControllerButton(_menuInputs.up, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    _inputs.mapControllerButton(_menuInputs.down, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    _inputs.mapControllerButton(_menuInputs.ok, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    _inputs.mapControllerButton(_menuInputs.ok, SDL_CONTROLLER_BUTTON_A);
+    _inputs.mapControllerButton(_menuInputs.ok, SDL_CONTROLLER_BUTTON_START);
+    _inputs.mapControllerButton(_menuInputs.cancel, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    _inputs.mapControllerButton(_menuInputs.cancel, SDL_CONTROLLER_BUTTON_B);
 }
 
 void MainState::_loadAssets()
@@ -169,6 +180,7 @@ void MainState::_buildAnimations()
 
 void MainState::_buildFrames()
 {
+    _overlay = std::make_unique<NoteOverlay>(_font.get(), &_frameSprite);
     _hudFrame = std::make_unique<Frame>(&_frameSprite, Vector2(layout.viewWidth, layout.panelHeight));
     _hudFrame->position = Vector3(0, 0, layout.panelZ);
     _messageFrame = std::make_unique<Frame>(&_frameSprite, Vector2(layout.viewWidth - 2 * layout.screenMargin, 0));
@@ -231,6 +243,7 @@ void MainState::shutdown()
     _menuStack.clear();
     _rootMenu.reset();
     _resizeConnection.disconnect();
+    _backgroundConnection.disconnect();
     _initialized = false;
 }
 

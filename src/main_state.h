@@ -32,6 +32,7 @@
 class Game;
 class Font;
 class Frame;
+class NoteOverlay;
 struct Music;
 struct Sound;
 
@@ -67,6 +68,9 @@ public:
     void statusCleared(unsigned hero, unsigned status) override;
 
     BattleState state() const { return _state; }
+    // Stands still while the window is in the background: no clock, no animation, no music.
+    bool paused() const { return _paused; }
+    static constexpr int pausedWaitMs = 50;
     Battle* battle() const { return _battle.get(); }
 
 private:
@@ -92,6 +96,9 @@ private:
     void updateViewport();
     // The viewport and view box for a window of w x h pixels.
     void _setViewport(int w, int h);
+    // Moves what hangs from the top of the view when the view's height changes in a battle.
+    void _followViewHeight(float oldHeight, float newHeight);
+    void _updatePause();
     // The height of the view, read from the camera when a position is computed.
     float _viewHeight() const;
 
@@ -152,6 +159,8 @@ private:
     AnimationComponentManager _anims;
     zeph::InputManager _inputs;
     zeph::Connection _resizeConnection;
+    zeph::Connection _backgroundConnection;
+    bool _paused = false;
     zeph::OrthographicCamera _camera;
     zeph::TickLoop _loop;
     bool _initialized = false;
@@ -165,6 +174,7 @@ private:
     zeph::Texture* _fontTexture = nullptr;
     Json::Value _fontJson;
     std::unique_ptr<Font> _font;
+    std::unique_ptr<NoteOverlay> _overlay;
     std::array<Music*, 3> _bossMusic{};
     Sound* _hitSound = nullptr;
     Sound* _spellSound = nullptr;

@@ -8,6 +8,7 @@
 #include "font.h"
 #include "game.h"
 #include "main_state.h"
+#include "zeph/render_gl2/pixel_viewport.h"
 
 using zeph::Box2;
 using zeph::Box3;
@@ -78,9 +79,31 @@ void MainState::updateViewport()
 
 void MainState::_setViewport(int w, int h)
 {
-    glViewport(0, 0, w, h);
-    // A window without width has no aspect ratio; the previous view stays.
-    if (w <= 0) return;
-    const int32_t viewHeight = (h * int32_t(layout.viewWidth)) / w;
-    _camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(layout.viewWidth, float(viewHeight), 1)));
+    const zeph::PixelViewport view = zeph::fitPixelViewport(w, h);
+    // A window without area has no view; the previous one stays.
+    if (view.empty()) return;
+    glViewport(view.x, view.y, view.width, view.height);
+    const float oldHeight = _viewHeight();
+    _camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(layout.viewWidth, float(view.viewHeight), 1)));
+    if (_battle && oldHeight != float(view.viewHeight)) _followViewHeight(oldHeight, float(view.viewHeight));
+}
+
+void MainState::_followViewHeight(float oldHeight, float newHeight)
+{
+    // The hall, the boss, its bars and the heroes hang from the top of the view; the panel
+    // and what lies on it stand on the bottom.
+    const Vector3 shift(0, newHeight - oldHeight, 0);
+    auto move = [&shift](EntityRef entity) {
+        if (!entity.isValid()) return;
+        zeph::Transform t = entity.transform();
+        t.pretranslate(shift);
+        entity.setTransform(t);
+    };
+    move(_bgEntity);
+    move(_bossEntity);
+    for (EntityRef bar : _bossBars) move(bar.isValid() ? bar.parent() : bar);
+    for (EntityRef hero : _heroEntities) move(hero);
+    for (Vector3& anchor : _damageAnchors) anchor += shift;
+    _placeMinions();
+    if (!_messages.empty()) layoutMessage();
 }

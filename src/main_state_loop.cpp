@@ -13,6 +13,8 @@
 #include "frame.h"
 #include "game.h"
 #include "main_state.h"
+#include "note_overlay.h"
+#include "sound_player.h"
 
 using zeph::Vector3;
 using zeph::Vector4;
@@ -22,6 +24,8 @@ void MainState::run()
     ZEPH_ASSERT(_initialized);
     _game->log().info("Starting main state...");
     _running = true;
+    // Keys pressed on the screen before are not this screen's.
+    _inputs.reset();
     _loop.start();
     _fpsStart = _game->sys()->getTimeNs();
     _fpsCount = 0;
@@ -33,10 +37,13 @@ void MainState::run()
         startBattle(campaign.beginBattle());
         _state = TurnsRunning;
         do {
+            // In the background a few frames a second are enough for a still scene.
+            if (_paused) _game->sys()->waitAndDispatchEventsFor(pausedWaitMs);
             if (_loop.nextEvent() == zeph::FrameEvent) updateFrame();
         } while (_state != BattleOver && _running);
     } while (_running && Campaign::continuesAfter(*_battle));
 
+    if (_paused) _game->soundPlayer()->resume();
     _game->log().info("The mighty has fallen...");
     _game->log().info("Stopping main state...");
 }
@@ -46,22 +53,38 @@ void MainState::quit()
     _running = false;
 }
 
+void MainState::_updatePause()
+{
+    const bool background = _game->window()->isInBackground();
+    if (background == _paused) return;
+    _paused = background;
+    _game->log().info(_paused ? "Paused." : "Resumed.");
+    // The title and credits wait as they are; only a battle holds its sound.
+    if (!_running) return;
+    if (_paused)
+        _game->soundPlayer()->pause();
+    else
+        _game->soundPlayer()->resume();
+}
+
 void MainState::updateFrame()
 {
     zeph::Renderer* renderer = _game->renderer();
 
-    turnTick();
+    // Paused, the inputs are still read, so nothing pressed meanwhile acts on the return.
+    if (!_paused) turnTick();
     _inputs.update();
-    if (_debugInput->justPressed()) {
-        // Ends the battle at once; the next one follows while the boss lives.
-        _state = BattleOver;
-        _menuStack.clear();
-    }
-
-    if (!_messages.empty()) {
-        if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) popMessage();
-    } else if (!_menuStack.empty()) {
-        _menuStack.back()->processInput();
+    if (!_paused) {
+        if (_debugInput->justPressed()) {
+            // Ends the battle at once; the next one follows while the boss lives.
+            _state = BattleOver;
+            _menuStack.clear();
+        }
+        if (!_messages.empty()) {
+            if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) popMessage();
+        } else if (!_menuStack.empty()) {
+            _menuStack.back()->processInput();
+        }
     }
 
     // A battle's last frame stays on screen under the next screen until that one draws: a
@@ -73,7 +96,7 @@ void MainState::updateFrame()
     _entities.updateWorldTransform();
     _sprites.render(_loop.interpolation());
     _texts.render(_loop.interpolation(), renderer);
-    _anims.update(_loop.tickDuration());
+    if (!_paused) _anims.update(_loop.tickDuration());
     _hudFrame->render(renderer);
     if (_messages.empty()) {
         for (Menu* menu : _menuStack) menu->render(renderer);
@@ -82,6 +105,9 @@ void MainState::updateFrame()
         _font->render(renderer, Vector3(layout.screenMargin + layout.frameInset, _messageTextY, layout.messageTextZ),
                       Vector4(1, 1, 1, 1), _messages.front(), Font::noWrap);
     }
+
+    _overlay->renderCorner(renderer, _viewHeight(), _game->note());
+    if (_paused) _overlay->renderCentre(renderer, _viewHeight(), "Paused");
 
     renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();

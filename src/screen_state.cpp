@@ -4,15 +4,19 @@
 
 #include "game.h"
 #include "main_state.h"
+#include "note_overlay.h"
+#include "zeph/render_gl2/pixel_viewport.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/render_gl2/texture.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
 ScreenState::ScreenState(Game* game)
-    : _game(game), _entities(game->log(), 1024), _sprites(game->renderer(), 1024)
+    : _game(game), _entities(game->log(), 1024), _sprites(game->renderer(), 1024), _inputs(game->sys())
 {
 }
+
+ScreenState::~ScreenState() = default;
 
 void ScreenState::initialize()
 {
@@ -21,6 +25,12 @@ void ScreenState::initialize()
     _entity = _entities.createEntity(_entities.root(), nullptr);
     _sprites.addComponent(_entity);
     setImage("splash.png");
+
+    _start = _inputs.addInput("start");
+    _inputs.mapScanCode(_start, SDL_SCANCODE_SPACE);
+    _inputs.mapControllerButton(_start, SDL_CONTROLLER_BUTTON_START);
+    _inputs.mapControllerButton(_start, SDL_CONTROLLER_BUTTON_A);
+    _overlay = std::make_unique<OverlayAssets>(_game);
 }
 
 void ScreenState::shutdown() {}
@@ -36,10 +46,17 @@ void ScreenState::setImage(const std::string& path)
 void ScreenState::run()
 {
     _running = true;
+    // Space pressed on the screen before (it confirms in battle) must not skip this one.
+    _inputs.reset();
     do {
-        // Sleeps inside SDL until something happens: no processor time while waiting.
-        _game->sys()->waitAndDispatchEvents();
-        if (_game->sys()->getKeyState(SDL_SCANCODE_SPACE)) {
+        // Sleeps inside SDL until something happens: no processor time while waiting. A
+        // note on screen wakes it now and then, to be taken away after its time.
+        if (_game->note().empty())
+            _game->sys()->waitAndDispatchEvents();
+        else
+            _game->sys()->waitAndDispatchEventsFor(noteWakeMs);
+        _inputs.update();
+        if (_start->justPressed()) {
             _game->setNextState(_game->mainState());
             _running = false;
         }
@@ -56,10 +73,21 @@ void ScreenState::quit()
 void ScreenState::_draw()
 {
     zeph::Renderer* renderer = _game->renderer();
+    // Whole pixels per unit in any window; the picture sits in the middle of a taller view.
+    const zeph::PixelViewport view = zeph::fitPixelViewport(_game->window()->width(), _game->window()->height());
+    if (!view.empty()) {
+        glViewport(view.x, view.y, view.width, view.height);
+        _camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, float(view.viewHeight), 1)));
+        zeph::Transform t = zeph::Transform::Identity();
+        t.translate(zeph::Vector3(0, float((view.viewHeight - 360) / 2), 0));
+        _entity.setTransform(t);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();
-    _sprites.render(0.0f);
+    // Where the picture is now, not where the frame before had it: a resize moves it at once.
+    _sprites.render(1.0f);
+    _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());
     renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();
     _game->window()->swapBuffers();

@@ -8,12 +8,15 @@
 #include "zeph/ec/sprite.h"
 #include "zeph/ec/sprite_component.h"
 #include "zeph/render_gl2/orthographic_camera.h"
+#include "zeph/sys_sdl2/input_manager.h"
 
 class Game;
+struct OverlayAssets;
 
 class ScreenState final : public GameState {
 public:
     explicit ScreenState(Game* game);
+    ~ScreenState();
     ScreenState(const ScreenState&) = delete;
     ScreenState& operator=(const ScreenState&) = delete;
 
@@ -26,6 +29,10 @@ public:
     void setImage(const std::string& path);
 
     const zeph::EntityRef& entity() const { return _entity; }
+    // Space, or Start or A on a gamepad.
+    const zeph::Input* startInput() const { return _start; }
+    // While a note shows, the screen wakes this often to take it away in time.
+    static constexpr int noteWakeMs = 100;
 
 private:
     void _draw();
@@ -37,4 +44,7 @@ private:
     zeph::OrthographicCamera _camera;
     std::unique_ptr<zeph::Sprite> _sprite;
     zeph::EntityRef _entity;
+    zeph::InputManager _inputs;
+    zeph::Input* _start = nullptr;
+    std::unique_ptr<OverlayAssets> _overlay;
 };

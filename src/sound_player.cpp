@@ -76,5 +76,46 @@ int SoundPlayer::playSound(Sound* sound, int loops)
 
 void SoundPlayer::setMusicVolume(float volume)
 {
-    Mix_VolumeMusic(int(volume * 128));
+    _musicVolume = volume;
+    Mix_VolumeMusic(_scaled(_musicVolume));
+}
+
+int SoundPlayer::_scaled(float volume) const
+{
+    if (_muted) return 0;
+    // Whole percent first, so 100 % leaves the volume exactly as it was.
+    return int(volume * 128) * _masterVolume / 100;
+}
+
+void SoundPlayer::_applyVolumes()
+{
+    Mix_VolumeMusic(_scaled(_musicVolume));
+    // The channels' volume multiplies each effect's own.
+    Mix_Volume(-1, _scaled(1.0f));
+}
+
+void SoundPlayer::setMasterVolume(int percent)
+{
+    _masterVolume = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    _applyVolumes();
+}
+
+void SoundPlayer::setMuted(bool muted)
+{
+    _muted = muted;
+    _applyVolumes();
+}
+
+void SoundPlayer::pause()
+{
+    _paused = true;
+    Mix_PauseMusic();
+    Mix_Pause(-1);
+}
+
+void SoundPlayer::resume()
+{
+    _paused = false;
+    Mix_ResumeMusic();
+    Mix_Resume(-1);
 }

@@ -45,8 +45,27 @@ public:
     int playSound(Sound* sound, int loops);
     void setMusicVolume(float volume);
 
+    // The player's master volume in percent (clamped to 0 to 100) and mute, over the music's
+    // and the effects' own volumes.
+    void setMasterVolume(int percent);
+    int masterVolume() const { return _masterVolume; }
+    void setMuted(bool muted);
+    bool muted() const { return _muted; }
+    // Holds the music and every playing effect where they are, and lets them go on.
+    void pause();
+    void resume();
+    bool paused() const { return _paused; }
+
 private:
+    // What the master volume and mute make of a volume out of 128.
+    int _scaled(float volume) const;
+    void _applyVolumes();
+
     Game* _game;
+    float _musicVolume = 1.0f;
+    int _masterVolume = 100;
+    bool _muted = false;
+    bool _paused = false;
     // Declared in this order so the music goes first when the player is destroyed.
     std::unordered_map<std::string, Sound> _sounds;
     std::unordered_map<std::string, Music> _musics;

@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "support/game_process.h"
-#include "support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status...) would clash with the headers above.
+#include "support/x_server.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -237,6 +238,31 @@ protected:
         std::this_thread::sleep_for(90ms);
     }
 
+    // The built game on the test's display, up to its splash.
+    void startGame()
+    {
+        _game = std::make_unique<GameProcess>(
+            _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
+        ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s))
+            << "no game window\n" << _game->log();
+        ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
+            << "splash not shown\n" << _game->log();
+    }
+
+    // What the window's close button sends.
+    void close()
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = _win;
+        e.xclient.message_type = XInternAtom(_dpy, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(_dpy, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(_dpy, _win, False, NoEventMask, &e);
+        XFlush(_dpy);
+    }
+
     struct Shot {
         std::vector<Rgb> px;
         int w = 0, h = 0;
@@ -411,12 +437,7 @@ protected:
 TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
 {
     ASSERT_TRUE(findMenuProbe()) << "menu corner looks like the panel";
-    _game = std::make_unique<GameProcess>(
-        _dir, GameProcess::Environment{{"VORN_DATA_DIR", _data.string()}, {"DISPLAY", _x.name()}});
-    ASSERT_TRUE(waitFor([&] { return (_win = findWindow()) != 0 && logHas("Data directory: "); }, 30s))
-        << "no game window\n" << _game->log();
-    ASSERT_TRUE(waitFor([&] { return shot().view(320.5f, 180.5f).near(pictureAt(_splash, 320, 180)); }, 30s))
-        << "splash not shown\n" << _game->log();
+    ASSERT_NO_FATAL_FAILURE(startGame());
 
     key("space");
     ASSERT_TRUE(waitFor([&] { return logHas("Starting main state..."); }, 20s)) << _game->log();
@@ -502,15 +523,7 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
     ASSERT_TRUE(waitFor([&] { return countLines(_game->logLines(), "game: Our heroes strike.") == 2; }, 10s));
     std::this_thread::sleep_for(300ms);
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = _win;
-    close.xclient.message_type = XInternAtom(_dpy, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(_dpy, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(_dpy, _win, False, NoEventMask, &close);
-    XFlush(_dpy);
+    close();
     EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
 
     // The log tells the story in order.
@@ -540,6 +553,65 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
         EXPECT_GT(rate, 0.0);
         EXPECT_LT(rate, 62.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Json::Value readJson(const fs::path& file)
+{
+    std::ifstream in(file);
+    Json::Value doc;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &doc, &errors)) return Json::Value();
+    return doc;
+}
+
+TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattle)
+{
+    const fs::path settings = _dir / "user-data" / "vorn" / "settings.json";
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    EXPECT_TRUE(logHas("game: Settings file: " + settings.string())) << _game->log();
+    EXPECT_FALSE(fs::exists(settings)) << "nothing written before anything changed";
+
+    key("F11");
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["fullscreen"].asBool(); }, 10s)) << readFile(settings);
+    key("m");
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["muted"].asBool(); }, 10s)) << readFile(settings);
+    key("minus");
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["volume"].asInt() == 90; }, 10s)) << readFile(settings);
+    const Json::Value saved = readJson(settings);
+    EXPECT_TRUE(saved["fullscreen"].asBool());
+    EXPECT_FALSE(saved["muted"].asBool()) << "stepping the volume unmutes";
+    EXPECT_EQ(saved["volume"].asInt(), 90);
+    EXPECT_FALSE(fs::exists(fs::path(settings).concat(".tmp")));
+
+    // A tap, down and up at once, as a player's quick press.
+    XSetInputFocus(_dpy, _win, RevertToParent, CurrentTime);
+    XSync(_dpy, False);
+    ASSERT_EQ(std::system("xdotool key space"), 0);
+    ASSERT_TRUE(waitFor([&] { return logHas("game: Starting main state..."); }, 20s)) << _game->log();
+
+    close();
+    EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
+
+    // The next run starts from the saved settings.
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    key("equal");
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["volume"].asInt() == 100; }, 10s)) << readFile(settings);
+    EXPECT_TRUE(readJson(settings)["fullscreen"].asBool());
+    close();
+    EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
 }
 
 } // namespace

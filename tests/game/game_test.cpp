@@ -57,6 +57,8 @@ struct ScriptedState final : GameState {
 struct GameFixture : ::testing::Test {
     TempDir dir;
     ScopedCwd cwd{dir.path()};
+    // The player's settings go here, never into the real user's data directory.
+    ScopedEnv dataHome{"XDG_DATA_HOME", dir.path().string()};
     std::vector<std::string> journal;
 
     std::vector<std::string> log() const { return readLines(dir.path() / "log.txt"); }
@@ -439,4 +441,100 @@ TEST_F(GameFixture, AnExceptionEscapingAStateIsLoggedAndFailsTheRun)
     ScriptedState fine(&journal, "fine");
     game.setNextState(&fine);
     EXPECT_EQ(runGame(game), 0);
+}
+
+namespace {
+
+SDL_Event keyDown(SDL_Scancode code, uint16_t mod = KMOD_NONE, bool repeat = false)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+} // namespace
+
+TEST_F(GameFixture, SavedSettingsApplyAtStartAndTheSharedKeysChangeAndSaveThem)
+{
+    const fs::path file = dir.path() / "vorn" / "settings.json";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"fullscreen": false, "volume": 40, "muted": true})";
+
+    Game game(1, argv);
+    ASSERT_TRUE(game.initialize()) << game.startupError();
+    EXPECT_EQ(game.settingsPath(), file);
+    EXPECT_EQ(count("game: Settings file: " + file.string()), 1);
+    SoundPlayer* sound = game.soundPlayer();
+    EXPECT_EQ(sound->masterVolume(), 40);
+    EXPECT_TRUE(sound->muted());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    EXPECT_EQ(game.note(), "") << "no note before anything changed";
+
+    const struct {
+        const char* what;
+        SDL_Event key;
+        bool taken;
+        Settings after;
+        const char* note; // null: the note stays as it was
+    } steps[] = {
+        {"M unmutes", keyDown(SDL_SCANCODE_M), true, {false, 40, false}, "Volume 40 %"},
+        {"minus", keyDown(SDL_SCANCODE_MINUS), true, {false, 30, false}, "Volume 30 %"},
+        {"minus held", keyDown(SDL_SCANCODE_MINUS, KMOD_NONE, true), true, {false, 20, false}, "Volume 20 %"},
+        {"keypad plus", keyDown(SDL_SCANCODE_KP_PLUS), true, {false, 30, false}, "Volume 30 %"},
+        {"keypad minus", keyDown(SDL_SCANCODE_KP_MINUS), true, {false, 20, false}, "Volume 20 %"},
+        {"M mutes", keyDown(SDL_SCANCODE_M), true, {false, 20, true}, "Muted"},
+        {"M held does not flicker", keyDown(SDL_SCANCODE_M, KMOD_NONE, true), true, {false, 20, true}, "Muted"},
+        {"equals unmutes and steps", keyDown(SDL_SCANCODE_EQUALS), true, {false, 30, false}, "Volume 30 %"},
+        {"F11", keyDown(SDL_SCANCODE_F11), true, {true, 30, false}, nullptr},
+        {"F11 held", keyDown(SDL_SCANCODE_F11, KMOD_NONE, true), true, {true, 30, false}, nullptr},
+        {"Return alone is the game's", keyDown(SDL_SCANCODE_RETURN), false, {true, 30, false}, nullptr},
+        {"Alt+Return", keyDown(SDL_SCANCODE_RETURN, KMOD_LALT), true, {false, 30, false}, nullptr},
+        {"right Alt+keypad Enter", keyDown(SDL_SCANCODE_KP_ENTER, KMOD_RALT), true, {true, 30, false}, nullptr},
+        {"Space is the game's", keyDown(SDL_SCANCODE_SPACE), false, {true, 30, false}, nullptr},
+    };
+    std::string note = "Volume 40 %";
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(game.handleKey(s.key.key), s.taken);
+        EXPECT_EQ(game.settings(), s.after);
+        EXPECT_EQ(game.window()->isFullscreen(), s.after.fullscreen);
+        EXPECT_EQ(sound->masterVolume(), s.after.volume);
+        EXPECT_EQ(sound->muted(), s.after.muted);
+        if (s.note) note = s.note;
+        EXPECT_EQ(game.noteAt(game.noteStart()), note);
+        SettingsFile saved(file, game.log());
+        EXPECT_EQ(saved.load(), s.after) << "saved at once";
+    }
+    // The note goes after about a second.
+    EXPECT_EQ(game.noteAt(game.noteStart() + Game::noteNs - 1), note);
+    EXPECT_EQ(game.noteAt(game.noteStart() + Game::noteNs), "");
+
+    // Stepping stops at the ends.
+    for (int i = 0; i < 12; ++i) game.stepVolume(10);
+    EXPECT_EQ(game.settings().volume, 100);
+    for (int i = 0; i < 12; ++i) game.stepVolume(-10);
+    EXPECT_EQ(game.settings().volume, 0);
+    EXPECT_EQ(game.noteAt(game.noteStart()), "Volume 0 %");
+    game.shutdown();
+}
+
+TEST_F(GameFixture, ABrokenSettingsFileStartsWithTheDefaultsAndOneWarning)
+{
+    const fs::path file = dir.path() / "vorn" / "settings.json";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"fullscreen": true, "volume": 7)";
+    Game game(1, argv);
+    ASSERT_TRUE(game.initialize()) << game.startupError();
+    EXPECT_EQ(game.settings(), Settings());
+    EXPECT_FALSE(game.window()->isFullscreen());
+    const auto lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("game: Settings file \"", 0) == 0; }),
+              1);
+    game.shutdown();
 }

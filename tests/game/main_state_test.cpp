@@ -2,6 +2,7 @@
 // the generated data directory, the real battle behind the menus.
 #include <GL/glew.h>
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,13 +16,17 @@
 
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
+#include "support/virtual_pad.h"
+#include "support/x_server.h"
 #include "zeph/core/assert.h"
+#include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
 #include "font.h"
 #include "frame.h"
 #include "game.h"
 #include "main_state.h"
+#include "sound_player.h"
 
 using zeph::EntityRef;
 
@@ -40,6 +45,10 @@ struct MainStateProbe {
     float messageTextY() { return m._messageTextY; }
     zeph::Box3 viewBox() { return m._camera.viewBox(); }
     void setViewport(int w, int h) { m._setViewport(w, h); }
+    EntityRef createFloatingText(const std::string& text, const zeph::Vector3& at, const zeph::Vector4& color)
+    {
+        return m.createFloatingText(text, at, color);
+    }
     zeph::EntityManager& entities() { return m._entities; }
     zeph::SpriteComponentManager& sprites() { return m._sprites; }
     EntityRef heroBar(unsigned i) { return m._heroBars[i]; }
@@ -82,8 +91,15 @@ namespace {
 
 class MainStateTest : public ::testing::Test {
 protected:
+    // A display of the test's own: no other test's window takes the focus away, which would
+    // pause the battle.
+    virtual const char* screen() const { return "1280x720x24"; }
+
     void SetUp() override
     {
+        _x = std::make_unique<vorn_test::XServer>(screen());
+        ASSERT_FALSE(_x->name().empty()) << "no virtual X server";
+        _display = std::make_unique<vorn_test::ScopedEnv>("DISPLAY", _x->name());
         char arg0[] = "vorn_test";
         char* argv[] = {arg0, nullptr};
         game = std::make_unique<Game>(1, argv);
@@ -96,6 +112,8 @@ protected:
     {
         if (game) game->shutdown();
         game.reset();
+        _display.reset();
+        _x.reset();
     }
 
     std::string log() const
@@ -106,14 +124,37 @@ protected:
         return s.str();
     }
 
+    std::unique_ptr<vorn_test::XServer> _x;
+    std::unique_ptr<vorn_test::ScopedEnv> _display;
     // Each test has a working directory of its own for the game's log.txt.
     vorn_test::TempDir _dir;
     vorn_test::ScopedCwd _cwd{_dir.path()};
     vorn_test::ScopedEnv _dataDir{"VORN_DATA_DIR", std::string(VORN_TEST_DATA_DIR)};
+    // The player's settings go here, never into the real user's data directory.
+    vorn_test::ScopedEnv _dataHome{"XDG_DATA_HOME", _dir.path().string()};
     std::unique_ptr<Game> game;
     MainState* ms = nullptr;
     std::unique_ptr<MainStateProbe> probe;
 
+    // The window at a size, as the X server gives it.
+    bool resize(int w, int h)
+    {
+        SDL_SetWindowSize(game->window()->sdlWindow(), w, h);
+        for (int i = 0; i < 200 && (game->window()->width() != w || game->window()->height() != h); ++i) {
+            game->sys()->dispatchPendingEvents();
+            SDL_Delay(10);
+        }
+        game->sys()->dispatchPendingEvents();
+        return game->window()->width() == w && game->window()->height() == h;
+    }
+    void windowEvent(uint8_t event)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = game->window()->windowId();
+        e.window.event = event;
+        game->sys()->dispatchSystemEvent(e);
+    }
     static void enableAll(Menu* menu)
     {
         for (unsigned i = 0; i < menu->entries().size(); ++i) menu->setEntryEnabled(i, true);
@@ -877,7 +918,7 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
     };
     const uint64_t frame = 16666666;
     for (const auto& c : cases) {
-        ms->startBattle(20);
+        probe->startBattle(20);
         Battle* battle = ms->battle();
         probe->setState(TurnsRunning);
         probe->rules().cursePower[Curse::Storm] = c.bossFalls ? 1 : 100000;
@@ -888,13 +929,13 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
         ASSERT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name;
         battle->bossCommand(Curse::Storm, NoTarget); // hits the fallen one again
         if (c.bossFalls) battle->damage(4, 4294967295u, 0);
-        ms->updateFrame();
+        probe->updateFrame();
         EntityRef last = c.bossFalls ? probe->boss() : probe->hero(3);
         ASSERT_NE(sprite(last), probe->tomb()) << c.name << ": the blink starts on the standing picture";
         EXPECT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name << ": hit again, it stays on its tomb";
 
-        while (!probe->messages().empty()) ms->popMessage();
-        ms->updateFrame(); // the battle's last frame
+        while (!probe->messages().empty()) probe->popMessage();
+        probe->updateFrame(); // the battle's last frame
         ASSERT_EQ(ms->state(), BattleOver) << c.name;
         ASSERT_FALSE(probe->messages().empty());
         EXPECT_EQ(probe->messages().front(), c.lastWords);
@@ -905,25 +946,27 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
     }
 }
 
-TEST_F(MainStateTest, ViewportKeepsTheViewWidthAndFollowsTheAspectRatio)
+TEST_F(MainStateTest, ViewportHasWholePixelsAndTheViewFollowsWhatItCovers)
 {
     struct Case {
         int w, h;
         float viewHeight;
+        GLint x, y, width, height;
     };
-    for (const Case& c : {Case{1280, 720, 360}, Case{1024, 768, 480}, Case{1000, 333, 213}}) {
+    for (const Case& c : {Case{1280, 720, 360, 0, 0, 1280, 720}, Case{1024, 768, 480, 192, 144, 640, 480},
+                          Case{1000, 333, 333, 180, 0, 640, 333}, Case{1920, 1080, 360, 0, 0, 1920, 1080}}) {
         probe->setViewport(c.w, c.h);
         const zeph::Box3 box = probe->viewBox();
         EXPECT_EQ(box.min(), zeph::Vector3(0, 0, -1)) << c.w << "x" << c.h;
         EXPECT_EQ(box.max(), zeph::Vector3(640, c.viewHeight, 1)) << c.w << "x" << c.h;
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[2], c.w);
-        EXPECT_EQ(viewport[3], c.h);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{c.x, c.y, c.width, c.height}))
+            << c.w << "x" << c.h;
     }
     // A window without width keeps the previous view.
     probe->setViewport(0, 500);
-    EXPECT_EQ(probe->viewBox().max(), zeph::Vector3(640, 213, 1));
+    EXPECT_EQ(probe->viewBox().max(), zeph::Vector3(640, 360, 1));
 }
 
 TEST_F(MainStateTest, WindowEventsReachTheViewport)
@@ -965,6 +1008,200 @@ TEST_F(MainStateTest, FrameShowsTheMenusOrInsteadTheMessageBox)
     EXPECT_EQ(menuArea(), plainMenu);
     EXPECT_NE(boxArea(), plainBox);
     EXPECT_EQ(probe->stack().size(), 1u);
+}
+
+TEST_F(MainStateTest, WithoutTheFocusTheBattleStandsStillAndGoesOnWhereItStopped)
+{
+    probe->startBattle(20);
+    probe->messages().clear();
+    probe->setState(TurnsRunning);
+    const EntityRef number = probe->createFloatingText("12", zeph::Vector3(300, 200, 0.5f), zeph::Vector4(1, 1, 1, 1));
+    AnimationComponent* rise = probe->anims().get(number);
+    ASSERT_NE(rise, nullptr);
+    ASSERT_EQ(Mix_PausedMusic(), 0);
+    probe->updateFrame();
+    auto clock = [&] {
+        return std::vector<unsigned>{ms->battle()->clockCursor(), ms->battle()->bossClock(), ms->battle()->bossHp()};
+    };
+    const int centre = 320 * 2, middle = 180 * 2;
+    const auto runningCentre = vorn_test::readPixels(centre - 40, middle - 20, 80, 40);
+
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(ms->paused());
+    EXPECT_EQ(Mix_PausedMusic(), 0) << "only a running battle holds its music";
+    const auto before = clock();
+    const uint64_t riseTime = rise->time();
+    const float riseY = number.transform().translation().y();
+    for (int frame = 0; frame < 300; ++frame) probe->updateFrame();
+    EXPECT_EQ(clock(), before) << "no clock step while paused";
+    EXPECT_EQ(rise->time(), riseTime) << "the floating number stands still";
+    EXPECT_EQ(number.transform().translation().y(), riseY);
+    EXPECT_TRUE(number.isValid());
+    EXPECT_NE(vorn_test::readPixels(centre - 40, middle - 20, 80, 40), runningCentre) << "\"Paused\" in the middle";
+
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(ms->paused());
+    for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+    EXPECT_GT(rise->time(), riseTime) << "the number rises on from where it stood";
+    bool moved = false;
+    for (int frame = 0; frame < 600 && !moved; ++frame) {
+        if (!probe->messages().empty()) probe->messages().clear();
+        if (ms->state() != TurnsRunning) break;
+        probe->updateFrame();
+        moved = clock() != before;
+    }
+    EXPECT_TRUE(moved || ms->state() != TurnsRunning) << "the battle goes on";
+
+    // Minimised counts as in the background too.
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_TRUE(ms->paused());
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_FALSE(ms->paused());
+}
+
+TEST_F(MainStateTest, AGamepadDrivesTheMenusAndMayGoAwayMidBattle)
+{
+    auto pad = std::make_unique<vorn_test::VirtualPad>();
+    ASSERT_TRUE(pad->ok()) << pad->error();
+    probe->startBattle(20);
+    probe->messages().clear();
+    Menu* root = probe->root();
+    enableAll(root);
+    enableAll(probe->element());
+    probe->setState(AwaitingCommand);
+    probe->stack().assign({root});
+    auto frame = [&] {
+        game->sys()->dispatchPendingEvents();
+        probe->updateFrame();
+    };
+    frame();
+    ASSERT_EQ(root->selected(), 0u);
+
+    const struct {
+        const char* what;
+        SDL_GameControllerButton button;
+        unsigned selected; // of the top menu afterwards
+        size_t depth;
+    } presses[] = {
+        {"down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1, 1},
+        {"down again", SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2, 1},
+        {"up", SDL_CONTROLLER_BUTTON_DPAD_UP, 1, 1},
+        {"A opens Switch", SDL_CONTROLLER_BUTTON_A, 0, 2},
+        {"B goes back", SDL_CONTROLLER_BUTTON_B, 1, 1},
+        {"d-pad right is ok", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 2},
+        {"d-pad left is back", SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1, 1},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        pad->button(p.button, true);
+        frame();
+        frame(); // held: no second press
+        pad->button(p.button, false);
+        frame();
+        ASSERT_EQ(probe->stack().size(), p.depth);
+        EXPECT_EQ(probe->stack().back()->selected(), p.selected);
+    }
+    // The stick pushed up once: one step, however long it is held.
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTY, -32000);
+    for (int i = 0; i < 10; ++i) frame();
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    frame();
+    EXPECT_EQ(root->selected(), 0u);
+
+    // Unplugged with a button held: the battle plays on, nothing stays pressed.
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    frame();
+    EXPECT_EQ(root->selected(), 1u);
+    pad.reset();
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(game->sys()->controllerCount(), 0u);
+    EXPECT_EQ(root->selected(), 1u);
+    EXPECT_EQ(probe->stack().size(), 1u);
+}
+
+TEST_F(MainStateTest, AVolumeNoteShowsInTheTopRightCornerOverTheScene)
+{
+    probe->startBattle(20);
+    probe->setState(BattleOver);
+    const int scale = 2;
+    // The corner's pixels: 160 x 60 units at the top right.
+    auto corner = [&] { return vorn_test::readPixels((640 - 160) * scale, (360 - 60) * scale, 160 * scale, 60 * scale); };
+    auto rest = [&] { return vorn_test::readPixels(0, 0, (640 - 160) * scale, 360 * scale); };
+    probe->updateFrame();
+    const auto plainCorner = corner(), plainRest = rest();
+    game->stepVolume(-30);
+    ASSERT_EQ(game->note(), "Volume 70 %");
+    probe->updateFrame();
+    EXPECT_NE(corner(), plainCorner);
+    EXPECT_EQ(rest(), plainRest) << "nothing else moves";
+    game->toggleMute();
+    ASSERT_EQ(game->note(), "Muted");
+    probe->updateFrame();
+    EXPECT_NE(corner(), plainCorner);
+}
+
+// On a full-HD screen: what lies beyond the screen is never drawn.
+class FullHdScreenTest : public MainStateTest {
+protected:
+    const char* screen() const override { return "1920x1080x24"; }
+};
+
+TEST_F(FullHdScreenTest, At1920x1080EveryUnitIsAThreeByThreeBlock)
+{
+    probe->startBattle(20);
+    probe->setState(BattleOver);
+    probe->updateFrame();
+    // Resized during the battle. (Without a window manager on the test's server a full
+    // screen request changes no X window, so the size is set directly.)
+    ASSERT_TRUE(resize(1920, 1080));
+    EXPECT_EQ(probe->viewBox().max(), zeph::Vector3(640, 360, 1));
+    // A bar cut at a fraction of a unit ends inside a block of pixels (drawn straight into
+    // the window, the scene has no coarser grid): full bars leave only whole units.
+    for (unsigned i = 0; i < 4; ++i) {
+        const EntityRef bar = probe->heroBar(i).parent();
+        for (EntityRef layer = bar.firstChild(); layer.isValid(); layer = layer.nextSibling())
+            probe->sprites().get(layer)->setView(zeph::Box2(zeph::Vector2(0, 0), zeph::Vector2(1, 1)));
+    }
+    // Mesa's software buffers may take the new size only at a buffer swap.
+    probe->updateFrame();
+    probe->updateFrame();
+    const auto pixels = vorn_test::readPixels(0, 0, 1920, 1080);
+    ASSERT_EQ(pixels.size(), 1920u * 1080u);
+    int broken = 0, varied = 0;
+    for (int by = 0; by < 360; ++by)
+        for (int bx = 0; bx < 640; ++bx) {
+            const vorn_test::Rgba first = pixels[size_t(by * 3) * 1920 + size_t(bx * 3)];
+            bool same = true;
+            for (int dy = 0; dy < 3 && same; ++dy)
+                for (int dx = 0; dx < 3 && same; ++dx)
+                    same = pixels[size_t(by * 3 + dy) * 1920 + size_t(bx * 3 + dx)] == first;
+            if (!same) ++broken;
+            if (bx > 0 && !(first == pixels[size_t(by * 3) * 1920 + size_t(bx * 3 - 3)])) ++varied;
+        }
+    EXPECT_EQ(broken, 0) << "units split across pixels";
+    EXPECT_GT(varied, 10000) << "the scene was drawn";
+}
+
+TEST_F(MainStateTest, AResizeDuringABattleKeepsTheSceneWholeAndOnScreen)
+{
+    ASSERT_TRUE(resize(800, 600));
+    ASSERT_EQ(probe->viewBox().max().y(), 480);
+    probe->startBattle(20);
+    auto top = [&](EntityRef e) { return e.worldTransform().translation().y(); };
+    probe->updateFrame();
+    const float bossBelowTop = 480 - top(probe->boss());
+    const float barBelowTop = 480 - top(probe->bossBar(2).parent());
+    const float heroBelowTop = 480 - top(probe->hero(0));
+    const float nameBar = top(probe->heroBar(0).parent());
+
+    ASSERT_TRUE(resize(1280, 720));
+    ASSERT_EQ(probe->viewBox().max().y(), 360);
+    probe->updateFrame();
+    EXPECT_EQ(360 - top(probe->boss()), bossBelowTop);
+    EXPECT_EQ(360 - top(probe->bossBar(2).parent()), barBelowTop);
+    EXPECT_LE(top(probe->bossBar(2).parent()), 360) << "the boss's bars stay on screen";
+    EXPECT_EQ(360 - top(probe->hero(0)), heroBelowTop);
+    EXPECT_EQ(top(probe->heroBar(0).parent()), nameBar) << "the panel stays at the bottom";
 }
 
 } // namespace

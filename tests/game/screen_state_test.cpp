@@ -7,8 +7,11 @@
 #include <thread>
 
 #include "game.h"
+#include "main_state.h"
 #include "screen_state.h"
+#include "zeph/sys_sdl2/sys_module.h"
 #include "support/temp_dir.h"
+#include "support/virtual_pad.h"
 #include "support/x_display.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
@@ -48,6 +51,7 @@ struct ScreenFixture : ::testing::Test {
     TempDir dir;
     ScopedCwd cwd{dir.path()};
     ScopedEnv env{"VORN_DATA_DIR", dir.path().string()};
+    ScopedEnv dataHome{"XDG_DATA_HOME", dir.path().string()};
     std::unique_ptr<Game> game;
 
     void SetUp() override
@@ -63,6 +67,12 @@ struct ScreenFixture : ::testing::Test {
         vorn_test::keyUp("space");
         if (game) game->shutdown();
         game.reset();
+    }
+
+    // The screen runs on its own here, without Game::run to pass the quit request on.
+    void quitEndsTheScreen()
+    {
+        game->sys()->onQuit = [this] { game->splashState()->quit(); };
     }
 
     static void pushQuit()
@@ -154,4 +164,94 @@ TEST_F(ScreenFixture, SetImageShowsTheNewPictureOnTheSameEntity)
     game->run();
     EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
     EXPECT_EQ(count("render_gl2: Texture \"splash.png\" not preloaded."), 1);
+}
+
+namespace {
+
+void pushKey(uint32_t type, SDL_Scancode code)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+}
+
+} // namespace
+
+TEST_F(ScreenFixture, ATapOfSpaceShorterThanAWaitStillStartsTheBattle)
+{
+    // Down and up before the screen looks: the key state never shows it.
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
+    quitEndsTheScreen();
+    pushQuit(); // ends the loop should the tap be lost
+    game->splashState()->run();
+    EXPECT_EQ(game->nextState(), static_cast<GameState*>(game->mainState()));
+}
+
+TEST_F(ScreenFixture, SpacePressedBeforeTheScreenStartedIsNotTakenForIt)
+{
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
+    game->sys()->dispatchPendingEvents(); // seen by the screen before, as in battle
+    quitEndsTheScreen();
+    pushQuit();
+    game->splashState()->run();
+    EXPECT_EQ(game->nextState(), nullptr);
+}
+
+TEST_F(ScreenFixture, StartOrAOnAnyGamepadStartsTheBattle)
+{
+    // The window may be behind the test's own: gamepads count even so.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    for (SDL_GameControllerButton button : {SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_A}) {
+        SCOPED_TRACE(button);
+        vorn_test::VirtualPad idle("idle pad"), pad("pad");
+        ASSERT_TRUE(idle.ok() && pad.ok()) << pad.error();
+        game->sys()->dispatchPendingEvents();
+        ASSERT_EQ(game->sys()->controllerCount(), 2u);
+        pad.button(button, true);
+        quitEndsTheScreen();
+        pushQuit();
+        game->splashState()->run();
+        EXPECT_EQ(game->nextState(), static_cast<GameState*>(game->mainState()));
+        game->setNextState(nullptr);
+        pad.button(button, false);
+        game->sys()->dispatchPendingEvents();
+    }
+}
+
+TEST_F(ScreenFixture, InALargerWindowThePictureKeepsWholePixelsBetweenBlackBorders)
+{
+    SDL_SetWindowSize(game->window()->sdlWindow(), 800, 600);
+    for (int i = 0; i < 200 && game->window()->height() != 600; ++i) {
+        game->sys()->dispatchPendingEvents();
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(game->window()->width(), 800);
+    ASSERT_EQ(game->window()->height(), 600);
+    quitEndsTheScreen();
+    pushQuit();
+    game->splashState()->run();
+    // The X server may still show the frame from before the resize: one more.
+    pushQuit();
+    game->splashState()->run();
+    int w = 0, h = 0;
+    auto pixels = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 600);
+    auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(w) + size_t(x)]; };
+    // Scale 1: the 640 x 480 view in the middle, the 640 x 360 picture in the middle of it.
+    const Pixel black{0, 0, 0};
+    const struct {
+        int x, y;
+        Pixel expected;
+    } points[] = {
+        {4, 4, black},     {795, 595, black}, {79, 300, black}, {720, 300, black}, {400, 119, black},
+        {400, 480, black}, {80, 120, red},    {719, 120, blue}, {80, 479, green},  {719, 479, white},
+        {399, 299, red},   {400, 300, white},
+    };
+    for (const auto& p : points) EXPECT_EQ(at(p.x, p.y), p.expected) << p.x << "," << p.y;
 }

@@ -236,3 +236,55 @@ TEST_F(SoundFixture, ReleasingARecordOfAnotherPlayerLeavesThisCacheAlone)
     player->releaseMusic(mine);
     EXPECT_EQ(count("game: Release music \"" + tone + "\"..."), 2);
 }
+
+TEST_F(SoundFixture, MasterVolumeAndMuteScaleTheMusicAndTheEffectsChannels)
+{
+    player->setMusicVolume(0.2f);
+    const struct {
+        int master;
+        bool muted;
+        int keptMaster, music, channels;
+    } cases[] = {
+        {100, false, 100, 25, 128}, {70, false, 70, 17, 89}, {0, false, 0, 0, 0},   {50, true, 50, 0, 0},
+        {50, false, 50, 12, 64},    {130, false, 100, 25, 128}, {-10, false, 0, 0, 0}, {10, false, 10, 2, 12},
+    };
+    for (const auto& c : cases) {
+        player->setMuted(c.muted);
+        player->setMasterVolume(c.master);
+        EXPECT_EQ(player->masterVolume(), c.keptMaster) << c.master;
+        EXPECT_EQ(player->muted(), c.muted);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.music) << c.master << (c.muted ? " muted" : "");
+        for (int channel : {0, 17, 31}) EXPECT_EQ(Mix_Volume(channel, -1), c.channels) << c.master;
+    }
+    // The game's own music volume still applies under the master volume.
+    player->setMuted(false);
+    player->setMasterVolume(50);
+    player->setMusicVolume(1.0f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    Sound* sound = player->loadSound(tone);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(Mix_VolumeChunk(sound->chunk, -1), 64) << "an effect keeps its own volume";
+}
+
+TEST_F(SoundFixture, PauseHoldsTheMusicAndTheEffectsAndResumeLetsThemGoOn)
+{
+    Music* music = player->loadMusic(tone);
+    Sound* sound = player->loadSound(tone);
+    ASSERT_TRUE(music && sound);
+    player->playMusic(music);
+    const int channel = player->playSound(sound, -1);
+    ASSERT_GE(channel, 0);
+    player->pause();
+    EXPECT_TRUE(player->paused());
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_EQ(Mix_Paused(channel), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "paused, not stopped";
+    player->resume();
+    EXPECT_FALSE(player->paused());
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_EQ(Mix_Paused(channel), 0);
+    EXPECT_EQ(Mix_Playing(channel), 1);
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    player->releaseMusic(music);
+}

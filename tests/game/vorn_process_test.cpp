@@ -123,7 +123,7 @@ TEST(VornProcess, AQuitRequestAfterTheBosssFallEndsTheGameInsteadOfStartingTheCr
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
 {
-    vorn_test::XServer noGlx("-extension");
+    vorn_test::XServer noGlx("1280x720x24", false);
     ASSERT_FALSE(noGlx.name().empty());
     const std::string needs = "vorn: needs an X11 display with OpenGL (GLX), but ";
     const struct {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/orthographic_camera.h"
+#include "zeph/render_gl2/pixel_viewport.h"
 #include "zeph/render_gl2/render_module.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
@@ -436,3 +438,57 @@ TEST_F(RendererTest, MissingPictureGivesAnEmptyTexture)
     EXPECT_EQ(renderer->loadTexture("nope.png", 0xA0), t);
     EXPECT_FALSE(t->isValid());
 }
+
+// A window larger than the view: the picture of a 640 x 360 view in whole-pixel blocks.
+class PixelViewportDrawTest : public RendererTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    int contextWidth() const override { return GetParam().first; }
+    int contextHeight() const override { return GetParam().second; }
+};
+
+TEST_P(PixelViewportDrawTest, EveryUnitIsAWholeBlockOfPixelsInsideBlackBorders)
+{
+    const int w = GetParam().first, h = GetParam().second;
+    const PixelViewport v = fitPixelViewport(w, h);
+    ASSERT_FALSE(v.empty());
+    // Every texel of the picture its own colour, so a pixel tells which texel it shows.
+    const int tw = 640, th = v.viewHeight;
+    auto texel = [](int x, int row) {
+        return Rgba{uint8_t(x % 251), uint8_t(row % 241), uint8_t(((x / 251) * 64 + (row / 241) * 128 + 16) % 256), 255};
+    };
+    std::vector<uint8_t> rgba;
+    for (int row = 0; row < th; ++row)
+        for (int x = 0; x < tw; ++x) {
+            const Rgba c = texel(x, row);
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+    const Texture& picture = solidTexture(rgba, tw, th);
+    addQuad(batch(picture), 0, 0, float(tw), float(th), 0, Vector4(1, 1, 1, 1));
+    glViewport(v.x, v.y, v.width, v.height);
+    camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(float(PixelViewport::viewWidth), float(v.viewHeight), 1)));
+    drawFrame();
+
+    const std::vector<Rgba> pixels = vorn_test::readPixels(0, 0, w, h);
+    ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
+    int wrong = 0;
+    std::string first;
+    for (int py = 0; py < h && wrong < 20; ++py)
+        for (int px = 0; px < w; ++px) {
+            const bool inside = px >= v.x && px < v.x + v.width && py >= v.y && py < v.y + v.height;
+            // Pixel rows count from the bottom, the picture's rows from the top.
+            const Rgba expected = inside ? texel((px - v.x) / v.scale, th - 1 - (py - v.y) / v.scale) : black;
+            const Rgba got = pixels[size_t(py) * size_t(w) + size_t(px)];
+            if (got != expected && wrong++ == 0) {
+                std::ostringstream out;
+                out << "pixel " << px << "," << py << ": " << got << " expected " << expected;
+                first = out.str();
+            }
+        }
+    EXPECT_EQ(wrong, 0) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, PixelViewportDrawTest,
+                         ::testing::Values(std::make_pair(1920, 1080), std::make_pair(1366, 768), std::make_pair(800, 600)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& p) {
+                             return std::to_string(p.param.first) + "x" + std::to_string(p.param.second);
+                         });

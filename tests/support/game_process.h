@@ -1,7 +1,7 @@
 #pragma once
 // The built game as a child process: started in a working directory of its own (where it
-// writes log.txt) with SDL's dummy audio, extra environment variables (an empty value unsets
-// one) and arguments; its standard output and error go to stdout.txt and stderr.txt in that
+// writes log.txt, and its settings under user-data/) with SDL's dummy audio, extra environment
+// variables (an empty value unsets one) and arguments; its standard output and error go to stdout.txt and stderr.txt in that
 // directory, or in outputs when given. program is a name in the build's bin directory or an
 // absolute path.
 #include <fcntl.h>
@@ -40,6 +40,8 @@ public:
         if (_pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The player's settings go into the test's directory, never the real user's.
+            setenv("XDG_DATA_HOME", (dir / "user-data").c_str(), 1);
             for (const auto& [name, value] : env) {
                 if (value)
                     setenv(name.c_str(), value->c_str(), 1);

@@ -1,6 +1,7 @@
 #pragma once
-// A virtual X server of the test's own (Xvfb on a display number it picks itself), so no other
-// test's window takes the focus or covers the program under test.
+// A virtual X server of a test's own (Xvfb, display number of its choosing), so no other
+// test's window takes the focus or covers the one under test, and the screen has the size
+// the test needs.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,8 @@ namespace vorn_test {
 
 class XServer {
 public:
-    // glx: "+extension" serves GLX, "-extension" gives a server without it.
-    explicit XServer(const std::string& glx = "+extension")
+    // screen: "WxHxDepth"; glx false gives a server without GLX.
+    explicit XServer(const std::string& screen = "1280x720x24", bool glx = true)
     {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -24,8 +25,8 @@ public:
             // Xvfb tries display numbers until one is free and says so on its error output.
             if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), 2);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   glx.c_str(), "GLX", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   glx ? "+extension" : "-extension", "GLX", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -29,6 +29,16 @@ struct WindowFixture : ::testing::Test {
         connection = window->onWindowEvent.connect([this] { ++emitted; });
     }
 
+    // The X server answers a resize with an event of its own, some time later.
+    bool settlesAt(int w, int h)
+    {
+        for (int i = 0; i < 200 && (window->width() != w || window->height() != h); ++i) {
+            sys.dispatchPendingEvents();
+            SDL_Delay(10);
+        }
+        return window->width() == w && window->height() == h;
+    }
+
     static SDL_Event windowEvent(uint32_t id, uint8_t event)
     {
         SDL_Event e{};
@@ -210,4 +220,56 @@ TEST(WindowStandalone, AFailedContextClosesTheWindowItWasFor)
     // Nothing of it is left open, and it was never a window to destroy.
     for (uint32_t id = 1; id < 1024; ++id) EXPECT_EQ(SDL_GetWindowFromID(id), nullptr) << id;
     EXPECT_EQ(log.count("sys_sdl2: Destroy window: \"nocontext\""), 0);
+}
+
+TEST_F(WindowFixture, FocusAndMinimisingDecideWhetherTheWindowIsInTheBackground)
+{
+    int changes = 0;
+    Connection c = window->onBackgroundChanged.connect([&] { ++changes; });
+    EXPECT_FALSE(window->isInBackground()) << "a window that never had the focus counts as in front";
+    const struct {
+        uint8_t event;
+        bool background;
+        int changes;
+    } steps[] = {
+        {SDL_WINDOWEVENT_FOCUS_LOST, true, 1},   {SDL_WINDOWEVENT_FOCUS_LOST, true, 1},
+        {SDL_WINDOWEVENT_MOVED, true, 1},        {SDL_WINDOWEVENT_FOCUS_GAINED, false, 2},
+        {SDL_WINDOWEVENT_MINIMIZED, true, 3},    {SDL_WINDOWEVENT_FOCUS_GAINED, true, 3},
+        {SDL_WINDOWEVENT_RESTORED, false, 4},    {SDL_WINDOWEVENT_MINIMIZED, true, 5},
+        {SDL_WINDOWEVENT_FOCUS_LOST, true, 5},   {SDL_WINDOWEVENT_MAXIMIZED, true, 5},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, false, 6},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        window->processEvent(windowEvent(window->windowId(), s.event));
+        EXPECT_EQ(window->isInBackground(), s.background) << "step " << step << ": " << sdlWindowEventName(s.event);
+        EXPECT_EQ(changes, s.changes) << "step " << step;
+        ++step;
+    }
+}
+
+TEST_F(WindowFixture, TheWindowResizesDownToItsMinimumAndTogglesFullScreen)
+{
+    EXPECT_NE(SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_RESIZABLE, 0u);
+    window->setMinimumSize(200, 100);
+    EXPECT_EQ(window->width(), 200) << "a window below its minimum grows to it";
+    EXPECT_EQ(window->height(), 100);
+    SDL_SetWindowSize(window->sdlWindow(), 150, 90);
+    EXPECT_EQ(window->width(), 200);
+    EXPECT_EQ(window->height(), 100);
+
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    EXPECT_FALSE(window->isFullscreen());
+    ASSERT_TRUE(window->setFullscreen(true));
+    EXPECT_TRUE(window->isFullscreen());
+    EXPECT_EQ(SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, unsigned(SDL_WINDOW_FULLSCREEN_DESKTOP))
+        << "borderless on the desktop's mode, not a mode change";
+    EXPECT_TRUE(settlesAt(desktop.w, desktop.h));
+
+    ASSERT_TRUE(window->setFullscreen(false));
+    EXPECT_TRUE(settlesAt(200, 100));
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_EQ(window->width(), 200);
+    EXPECT_EQ(window->height(), 100);
 }

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <type_traits>
 
@@ -48,6 +49,10 @@ bool SysModule::initialize()
         return false;
     }
 
+    // The game plays without gamepads when their subsystem cannot start.
+    _padsAvailable = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!_padsAvailable) _log.warning("Gamepads unavailable: ", SDL_GetError());
+
     _initialized = true;
     SDL_EnableScreenSaver();
     return true;
@@ -58,6 +63,7 @@ void SysModule::shutdown()
     ZEPH_ASSERT(_initialized);
     _log.info("System shutdown...");
     destroyAllWindows();
+    _closePads();
     _initialized = false;
     SDL_Quit();
 }
@@ -114,6 +120,15 @@ void SysModule::waitAndDispatchEvents()
     dispatchPendingEvents();
 }
 
+bool SysModule::waitAndDispatchEventsFor(int timeoutMs)
+{
+    SDL_Event event;
+    const bool came = SDL_WaitEventTimeout(&event, timeoutMs) != 0;
+    if (came) dispatchSystemEvent(event);
+    dispatchPendingEvents();
+    return came;
+}
+
 void SysModule::dispatchSystemEvent(const SDL_Event& event)
 {
     _log.trace("System event: ", sdlEventName(event.type));
@@ -133,10 +148,23 @@ void SysModule::dispatchSystemEvent(const SDL_Event& event)
     case SDL_APP_DIDENTERBACKGROUND:
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
-    case SDL_SYSWMEVENT:
-    // Keyboard input is read from SDL's key-state array, never from these events.
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        _keyEvent(event.key);
+        return;
+    case SDL_CONTROLLERDEVICEADDED:
+        _padAdded(event.cdevice.which);
+        return;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        _padRemoved(event.cdevice.which);
+        return;
+    case SDL_CONTROLLERAXISMOTION:
+        _padAxis(event.caxis);
+        return;
+    case SDL_CONTROLLERBUTTONDOWN:
+        _padButton(event.cbutton.which, event.cbutton.button);
+        return;
+    case SDL_SYSWMEVENT:
     case SDL_TEXTEDITING:
     case SDL_TEXTINPUT:
     case SDL_MOUSEMOTION:
@@ -150,11 +178,8 @@ void SysModule::dispatchSystemEvent(const SDL_Event& event)
     case SDL_JOYBUTTONUP:
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
-    case SDL_CONTROLLERAXISMOTION:
-    case SDL_CONTROLLERBUTTONDOWN:
+    // Button state is read from the controllers themselves.
     case SDL_CONTROLLERBUTTONUP:
-    case SDL_CONTROLLERDEVICEADDED:
-    case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_CONTROLLERDEVICEREMAPPED:
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
@@ -176,7 +201,118 @@ bool SysModule::getKeyState(unsigned scancode)
     int length = 0;
     const Uint8* keys = SDL_GetKeyboardState(&length);
     if (scancode >= unsigned(length)) return false;
+    if (scancode < _keysTaken.size() && _keysTaken[scancode]) return false;
     return keys[scancode] != 0;
+}
+
+uint32_t SysModule::keyPressCount(unsigned scancode) const
+{
+    return scancode < _keyPresses.size() ? _keyPresses[scancode] : 0;
+}
+
+void SysModule::_keyEvent(const SDL_KeyboardEvent& key)
+{
+    const unsigned code = unsigned(key.keysym.scancode);
+    if (code >= _keyPresses.size()) return;
+    if (key.type == SDL_KEYUP) {
+        _keysTaken[code] = false;
+        return;
+    }
+    if (onKeyDown && onKeyDown(key)) {
+        _keysTaken[code] = true;
+        return;
+    }
+    // A key the shell took stays taken through its auto-repeats.
+    if (key.repeat || _keysTaken[code]) return;
+    ++_keyPresses[code];
+}
+
+bool SysModule::getControllerButtonState(int button)
+{
+    for (const auto& entry : _pads) {
+        const Pad& pad = entry.second;
+        if (pad.stickButton == button) return true;
+        if (SDL_GameControllerGetButton(pad.controller, SDL_GameControllerButton(button))) return true;
+    }
+    return false;
+}
+
+uint32_t SysModule::controllerPressCount(int button) const
+{
+    return button >= 0 && size_t(button) < _buttonPresses.size() ? _buttonPresses[size_t(button)] : 0;
+}
+
+void SysModule::_padAdded(int deviceIndex)
+{
+    if (!_padsAvailable) return;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller) {
+        _log.warning("Cannot open gamepad ", deviceIndex, ": ", SDL_GetError());
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    // SDL announces the pads present at start-up too; one opened twice is closed again
+    // (SDL counts the opens).
+    if (_pads.count(id)) {
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    const char* name = SDL_GameControllerName(controller);
+    Pad& pad = _pads[id];
+    pad.controller = controller;
+    pad.name = name ? name : "unnamed";
+    _log.info("Gamepad connected: \"", pad.name, "\"");
+}
+
+void SysModule::_padRemoved(SDL_JoystickID id)
+{
+    auto it = _pads.find(id);
+    if (it == _pads.end()) return;
+    _log.info("Gamepad disconnected: \"", it->second.name, "\"");
+    SDL_GameControllerClose(it->second.controller);
+    _pads.erase(it);
+}
+
+void SysModule::_closePads()
+{
+    for (auto& entry : _pads) SDL_GameControllerClose(entry.second.controller);
+    _pads.clear();
+}
+
+void SysModule::_padButton(SDL_JoystickID id, int button)
+{
+    if (!_pads.count(id) || button < 0 || size_t(button) >= _buttonPresses.size()) return;
+    ++_buttonPresses[size_t(button)];
+}
+
+void SysModule::_padAxis(const SDL_ControllerAxisEvent& axis)
+{
+    if (axis.axis != SDL_CONTROLLER_AXIS_LEFTX && axis.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+    auto it = _pads.find(axis.which);
+    if (it == _pads.end()) return;
+    Pad& pad = it->second;
+    const int x = SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTX);
+    const int y = SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTY);
+    // SDL's y grows downwards.
+    auto along = [x, y](int button) {
+        switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return -y;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return y;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return -x;
+        default: return x;
+        }
+    };
+    if (pad.stickButton >= 0 && along(pad.stickButton) < stickRelease) pad.stickButton = -1;
+    if (pad.stickButton >= 0) return;
+    // One direction at a time, the stronger axis: a diagonal push must not move and confirm.
+    const bool horizontal = std::abs(x) > std::abs(y);
+    const int strength = horizontal ? std::abs(x) : std::abs(y);
+    if (strength <= stickPush) return;
+    if (horizontal)
+        pad.stickButton = x > 0 ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+    else
+        pad.stickButton = y > 0 ? SDL_CONTROLLER_BUTTON_DPAD_DOWN : SDL_CONTROLLER_BUTTON_DPAD_UP;
+    ++_buttonPresses[size_t(pad.stickButton)];
 }
 
 bool SysModule::isVSyncEnabled()

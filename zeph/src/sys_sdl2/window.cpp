@@ -25,7 +25,7 @@ bool Window::create(const char* utf8Title, int width, int height)
 {
     ZEPH_ASSERT(!isValid());
     _window = SDL_CreateWindow(utf8Title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                               SDL_WINDOW_OPENGL);
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!_window) {
         _log().error("Failed to create SDL window.", SDL_GetError());
         return false;
@@ -117,6 +117,12 @@ void Window::swapBuffers()
     SDL_GL_SwapWindow(_window);
 }
 
+void Window::setMinimumSize(int width, int height)
+{
+    ZEPH_ASSERT(isValid());
+    SDL_SetWindowMinimumSize(_window, width, height);
+}
+
 bool Window::setFullscreen(bool on)
 {
     ZEPH_ASSERT(isValid());
@@ -156,6 +162,16 @@ bool Window::setIcon(const Image& image)
 void Window::processEvent(const SDL_Event& event)
 {
     _log().trace("Window event: ", sdlWindowEventName(event.window.event));
+    const bool wasInBackground = isInBackground();
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: _focusLost = false; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: _focusLost = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED: _minimized = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: _minimized = false; break;
+    default: break;
+    }
+    if (isInBackground() != wasInBackground) onBackgroundChanged.emit();
     switch (event.window.event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_HIDDEN:

@@ -1,5 +1,8 @@
 #pragma once
-// Named logical inputs bound to SDL scancodes, polled once per frame.
+// Named logical inputs bound to SDL scancodes and gamepad buttons, read once per frame:
+// "held" from the key and button state, presses from the events seen since the last
+// update, so a tap shorter than a frame still counts once.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,11 +14,12 @@ class SysModule;
 
 struct Input {
     explicit Input(const std::string& n) : name(n) {}
-    bool justPressed() const { return count != 0 && prevCount == 0; }
+    bool justPressed() const { return pressed; }
 
     std::string name;
-    int count = 0;     // bound keys down at the last update
+    int count = 0;     // bound keys and buttons down at the last update
     int prevCount = 0; // the same, one update earlier
+    bool pressed = false; // a press came between the last two updates
 };
 
 class InputManager {
@@ -24,12 +28,22 @@ public:
 
     Input* addInput(const std::string& name);
     void mapScanCode(Input* input, int scancode);
+    void mapControllerButton(Input* input, int button);
     void update();
+    // Forgets the presses made so far, as a screen that starts must not act on keys pressed
+    // on the one before it; what is held is read afresh by the next update.
+    void reset();
 
 private:
+    struct Binding {
+        std::vector<Input*> inputs;
+        uint32_t seenPresses = 0;
+    };
+
     SysModule* _sys;
     std::vector<std::unique_ptr<Input>> _inputs;
-    std::unordered_map<int, std::vector<Input*>> _scanCodes;
+    std::unordered_map<int, Binding> _scanCodes;
+    std::unordered_map<int, Binding> _buttons;
 };
 
 } // namespace zeph

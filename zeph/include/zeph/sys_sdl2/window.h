@@ -37,9 +37,17 @@ public:
     bool setIcon(const Image& image);
     void processEvent(const SDL_Event& event);
 
+    // The smallest size a player can drag the window to; a smaller window grows to it.
+    void setMinimumSize(int width, int height);
+    // Without the input focus or minimised: a game stands still then. Known from the
+    // window's events, so a window that never had the focus counts as in front.
+    bool isInBackground() const { return _focusLost || _minimized; }
+
     SDL_Window* sdlWindow() const { return _window; }
 
     Signal<> onWindowEvent;
+    // Emitted when isInBackground() changes.
+    Signal<> onBackgroundChanged;
 
 private:
     Logger& _log();
@@ -50,6 +58,8 @@ private:
     // The size to return to when leaving full screen.
     int _windowedWidth = 0;
     int _windowedHeight = 0;
+    bool _focusLost = false;
+    bool _minimized = false;
 };
 
 // SDL constant name of a window event number, or "UNKNOWN_WINDOW_EVENT".

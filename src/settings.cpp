@@ -1,0 +1,116 @@
+#include "settings.h"
+
+#include <SDL.h>
+#include <json/json.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+SettingsFile::SettingsFile(fs::path file, zeph::Logger& log) : _file(std::move(file)), _log(log) {}
+
+Settings SettingsFile::load()
+{
+    Settings settings;
+    if (_file.empty()) return settings;
+    std::error_code ec;
+    if (!fs::exists(_file, ec)) return settings;
+
+    const std::string where = "Settings file \"" + _file.string() + "\"";
+    std::ifstream in(_file, std::ios::binary);
+    if (!in || fs::is_directory(_file, ec)) {
+        _log.warning(where, " cannot be read; using the defaults.");
+        return settings;
+    }
+    Json::Value doc;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &doc, &errors)) {
+        // JsonCpp's report spans lines; the first one names the place.
+        _log.warning(where, " is not valid JSON (", errors.substr(0, errors.find('\n')), "); using the defaults.");
+        return settings;
+    }
+    if (!doc.isObject()) {
+        _log.warning(where, " is not a JSON object; using the defaults.");
+        return settings;
+    }
+
+    std::vector<std::string> wrong;
+    auto readBool = [&](const char* key, bool* value) {
+        if (!doc.isMember(key)) return;
+        const Json::Value& v = doc[key];
+        if (v.isBool())
+            *value = v.asBool();
+        else
+            wrong.push_back(std::string("\"") + key + "\" (not true or false)");
+    };
+    readBool("fullscreen", &settings.fullscreen);
+    readBool("muted", &settings.muted);
+    if (doc.isMember("volume")) {
+        const Json::Value& v = doc["volume"];
+        if (v.isIntegral() && !v.isBool() && v.asLargestInt() >= 0 && v.asLargestInt() <= 100)
+            settings.volume = int(v.asLargestInt());
+        else
+            wrong.push_back("\"volume\" (not a whole number from 0 to 100)");
+    }
+    if (!wrong.empty()) {
+        std::string list;
+        for (const std::string& w : wrong) list += (list.empty() ? "" : ", ") + w;
+        _log.warning(where, ": using the defaults for ", list, ".");
+    }
+    return settings;
+}
+
+bool SettingsFile::save(const Settings& settings)
+{
+    if (_file.empty()) return false;
+    Json::Value doc(Json::objectValue);
+    doc["fullscreen"] = settings.fullscreen;
+    doc["volume"] = settings.volume;
+    doc["muted"] = settings.muted;
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    const std::string text = Json::writeString(builder, doc) + "\n";
+
+    const fs::path temp = fs::path(_file).concat(".tmp");
+    std::string failure;
+    if (FILE* out = fopen(temp.c_str(), "wb")) {
+        const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
+        // On disk before the rename, so a crash cannot leave the new name on empty blocks.
+        const bool synced = fflush(out) == 0 && fsync(fileno(out)) == 0;
+        const bool closed = fclose(out) == 0;
+        if (!written || !synced || !closed) failure = "writing \"" + temp.string() + "\" failed";
+    } else {
+        failure = "cannot create \"" + temp.string() + "\"";
+    }
+    if (failure.empty()) {
+        std::error_code ec;
+        fs::rename(temp, _file, ec);
+        if (ec) failure = ec.message();
+    }
+    if (failure.empty()) return true;
+
+    std::error_code ignored;
+    if (fs::is_regular_file(temp, ignored)) fs::remove(temp, ignored);
+    if (!_saveFailureLogged) _log.warning("Cannot save the settings to \"", _file.string(), "\": ", failure);
+    _saveFailureLogged = true;
+    return false;
+}
+
+fs::path defaultSettingsPath(zeph::Logger& log)
+{
+    char* dir = SDL_GetPrefPath("", "vorn");
+    if (!dir) {
+        log.warning("No user data directory (", SDL_GetError(), "); the settings are not kept.");
+        return {};
+    }
+    fs::path file = fs::path(dir) / "settings.json";
+    SDL_free(dir);
+    return file;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The player's settings, kept between runs in settings.json in the user's data directory.
+#include <filesystem>
+#include <string>
+
+#include "zeph/core/log.h"
+
+struct Settings {
+    bool fullscreen = false;
+    int volume = 100; // master volume in percent, over the game's own volumes
+    bool muted = false;
+
+    bool operator==(const Settings& o) const
+    {
+        return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted;
+    }
+};
+
+class SettingsFile {
+public:
+    // An empty path keeps nothing: load() gives the defaults and save() does nothing.
+    SettingsFile(std::filesystem::path file, zeph::Logger& log);
+
+    // A missing file gives the defaults silently; a broken one, or one with a wrong value,
+    // the defaults for what is wrong and one Warning.
+    Settings load();
+    // Writes a temporary file beside the real one and renames it over it, so the file on
+    // disk is always whole. A failure is logged as a Warning once per run; false then.
+    bool save(const Settings& settings);
+
+    const std::filesystem::path& path() const { return _file; }
+    void setPath(std::filesystem::path file)
+    {
+        _file = std::move(file);
+        _saveFailureLogged = false;
+    }
+
+private:
+    std::filesystem::path _file;
+    zeph::Logger& _log;
+    bool _saveFailureLogged = false;
+};
+
+// "settings.json" in SDL's preference directory for the game, created if need be; empty
+// (and a Warning) when SDL cannot give one.
+std::filesystem::path defaultSettingsPath(zeph::Logger& log);
