@@ -36,9 +36,14 @@ void ScreenState::setImage(const std::string& path)
 void ScreenState::run()
 {
     _running = true;
+    // The picture shows at once, not only after the first event arrives.
+    _draw();
     do {
         // Sleeps inside SDL until something happens: no processor time while waiting.
-        _game->sys()->waitAndDispatchEvents();
+        if (_eventWait)
+            _eventWait();
+        else
+            _game->sys()->waitAndDispatchEvents();
         if (_game->sys()->getKeyState(SDL_SCANCODE_SPACE)) {
             _game->setNextState(_game->mainState());
             _running = false;

@@ -1,5 +1,6 @@
 #pragma once
 // A full-screen picture (the splash, later the credits) that waits for Space.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ public:
 
     const zeph::EntityRef& entity() const { return _entity; }
 
+    // Blocks until events arrive and dispatches them: the system module's wait unless a test
+    // gives its own event source.
+    void setEventWait(std::function<void()> wait) { _eventWait = std::move(wait); }
+
 private:
     void _draw();
 
@@ -37,4 +42,5 @@ private:
     zeph::OrthographicCamera _camera;
     std::unique_ptr<zeph::Sprite> _sprite;
     zeph::EntityRef _entity;
+    std::function<void()> _eventWait;
 };

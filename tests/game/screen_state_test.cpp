@@ -132,3 +132,19 @@ TEST_F(ScreenFixture, SetImageShowsTheNewPictureOnTheSameEntity)
     EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
     EXPECT_EQ(count("render_gl2: Texture \"splash.png\" not preloaded."), 1);
 }
+
+TEST_F(ScreenFixture, ThePictureIsOnScreenBeforeTheFirstEventArrives)
+{
+    ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+    // An event source that never delivers anything: it only looks at the window and ends the screen.
+    std::vector<Pixel> seen;
+    int waits = 0;
+    screen->setEventWait([&] {
+        if (waits++ == 0) seen = corners();
+        screen->quit();
+    });
+    game->setNextState(screen);
+    game->run();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(seen, (std::vector<Pixel>{red, blue, green, white}));
+}
