@@ -18,6 +18,8 @@
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/utils/image.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/loader.h"
 
 using namespace zeph;
 using vorn_test::GlTest;
@@ -357,8 +359,13 @@ TEST_F(RendererTest, LoadTextureOncePerPathAndFlags)
     EXPECT_TRUE(b->isValid());
     EXPECT_EQ(b->flags(), 0u);
     EXPECT_EQ(countLines(warning), 2u);
-    // The second texture's picture came from the loader cache, not from the file again.
-    EXPECT_EQ(countLines("sys_sdl2: Serve bg.png from cache."), 1u);
+    // The decoded pixels were freed once uploaded: the second texture copies the first one's
+    // picture on the GPU instead of reading the file again.
+    EXPECT_FALSE(sys->loader().load<ImageLoader>("bg.png")->image().isValid());
+    std::vector<uint8_t> copied(8, 0);
+    glBindTexture(GL_TEXTURE_2D, b->id());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, copied.data());
+    EXPECT_EQ(copied, (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
     auto lines = capture.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("sys_sdl2: Loading bg.png from thread", 0) == 0; }),

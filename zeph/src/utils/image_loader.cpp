@@ -5,9 +5,17 @@
 
 #include <memory>
 
+#include "zeph/utils/mipmap.h"
+
 namespace zeph {
 
 ImageLoader::~ImageLoader() = default;
+
+void ImageLoader::releasePixels()
+{
+    _image = Image();
+    _mipmaps = std::vector<Image>();
+}
 
 void ImageLoader::doLoad(Logger& log)
 {
@@ -34,6 +42,8 @@ void ImageLoader::doLoad(Logger& log)
     }
     _image = Image(surface->w, surface->h, format, surface->pixels, surface->pitch);
     SDL_UnlockSurface(surface.get());
+    // Here, on the worker, rather than by the driver on the main thread.
+    _mipmaps = mipmapLevels(_image);
 }
 
 } // namespace zeph
