@@ -148,3 +148,9 @@ TEST_F(ScreenFixture, ThePictureIsOnScreenBeforeTheFirstEventArrives)
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(seen, (std::vector<Pixel>{red, blue, green, white}));
 }
+
+TEST_F(ScreenFixture, TheTitleIsOnScreenAsSoonAsTheGameHasStarted)
+{
+    // Nothing has run yet: the game showed the picture while the battle screen loaded.
+    EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
+}
