@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -10,6 +11,7 @@
 #include "main_state.h"
 #include "screen_state.h"
 #include "sound_player.h"
+#include "zeph/render_gl2/offscreen_target.h"
 #include "zeph/render_gl2/render_module.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
@@ -49,6 +51,7 @@ Game::~Game()
     _mainState.reset();
     _splashState.reset();
     _soundPlayer.reset();
+    _sceneTarget.reset();
     _renderModule.reset();
     _sys.reset();
     // debugLogger outlives this game: it must not keep pointing at our dispatcher.
@@ -91,6 +94,11 @@ bool Game::initialize()
     // Without GLEW there are no GL 2 entry points: nothing may draw, so the game stops here.
     if (!_renderModule->initialize()) return _startupFailed("cannot start OpenGL: GLEW initialization failed");
     _renderer = _renderModule->createRenderer();
+    _sceneTarget = std::make_unique<zeph::OffscreenTarget>();
+    if (_sceneTarget->isOffscreen())
+        _log.info("Scenes are drawn offscreen, one pixel per unit, and scaled up to the window.");
+    else
+        _log.warning("No framebuffer objects: scenes are drawn straight into the window.");
 
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
@@ -112,6 +120,22 @@ void Game::run()
         _nextState = nullptr;
         _currentState->run();
     }
+}
+
+void Game::beginFrame(int viewHeight)
+{
+    // The view at the largest whole scale its width allows, centred in the window.
+    const int viewWidth = 640;
+    const int scale = std::max(1, _window->width() / viewWidth);
+    const int width = viewWidth * scale, height = viewHeight * scale;
+    _sceneTarget->begin(viewWidth, viewHeight, (_window->width() - width) / 2, (_window->height() - height) / 2,
+                        width, height);
+}
+
+void Game::endFrame()
+{
+    _sceneTarget->present(_window->width(), _window->height());
+    _window->swapBuffers();
 }
 
 void Game::setNextState(GameState* state)
@@ -140,6 +164,7 @@ void Game::shutdown()
         _splashState.reset();
     }
     // The renderers delete their GL objects: the window's context must still exist.
+    _sceneTarget.reset();
     if (_renderModule) {
         if (_renderModule->isInitialized()) _renderModule->shutdown();
         _renderModule.reset();

@@ -10,6 +10,7 @@
 #include "zeph/core/log.h"
 
 namespace zeph {
+class OffscreenTarget;
 class RenderModule;
 class Renderer;
 class SysModule;
@@ -41,6 +42,12 @@ public:
     std::filesystem::path dataPath() const { return _dataPath; }
     const std::string& startupError() const { return _startupError; }
 
+    // A screen's frame, of a view 640 units wide and viewHeight high: beginFrame() makes it the
+    // drawing target (offscreen at one pixel per unit when the driver allows, else the window
+    // itself); endFrame() puts it on the window at a whole-number scale and swaps the buffers.
+    void beginFrame(int viewHeight);
+    void endFrame();
+
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
     // The battle screen.
@@ -58,6 +65,7 @@ private:
     zeph::Window* _window = nullptr; // owned by _sys
     std::unique_ptr<zeph::RenderModule> _renderModule;
     zeph::Renderer* _renderer = nullptr; // owned by _renderModule
+    std::unique_ptr<zeph::OffscreenTarget> _sceneTarget;
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;

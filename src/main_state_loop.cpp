@@ -64,6 +64,7 @@ void MainState::updateFrame()
         _menuStack.back()->processInput();
     }
 
+    _game->beginFrame(int(_viewHeight()));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();
@@ -81,7 +82,7 @@ void MainState::updateFrame()
 
     renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();
-    _game->window()->swapBuffers();
+    _game->endFrame();
 
     const uint64_t now = _game->sys()->getTimeNs();
     if (++_fpsCount == 60) {

@@ -61,11 +61,12 @@ void ScreenState::quit()
 void ScreenState::_draw()
 {
     zeph::Renderer* renderer = _game->renderer();
+    _game->beginFrame(int(_camera.viewBox().max().y()));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();
     _sprites.render(0.0f);
     renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();
-    _game->window()->swapBuffers();
+    _game->endFrame();
 }
