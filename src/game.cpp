@@ -84,21 +84,36 @@ bool Game::initialize()
         _audioOpen = true;
     Mix_AllocateChannels(32);
 
-    _window = _sys->createWindow("vorn", 1280, 720);
-    if (!_window) return _startupFailed(std::string("cannot open the window: ") + SDL_GetError());
+    // Scenes draw into an offscreen target with a depth buffer of its own: the window needs
+    // none, which saves a window-sized buffer. Without framebuffer objects the window is opened
+    // again with one, since the scene is then drawn straight into it.
+    for (bool windowDepth : {false, true}) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, windowDepth ? 16 : 0);
+        _window = _sys->createWindow("vorn", 1280, 720);
+        if (!_window) return _startupFailed(std::string("cannot open the window: ") + SDL_GetError());
 
-    _sys->setVSyncEnabled(false);
-    _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
+        _sys->setVSyncEnabled(false);
+        _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
 
-    _renderModule = std::make_unique<zeph::RenderModule>(_sys.get(), &_logDispatcher, zeph::Trace);
-    // Without GLEW there are no GL 2 entry points: nothing may draw, so the game stops here.
-    if (!_renderModule->initialize()) return _startupFailed("cannot start OpenGL: GLEW initialization failed");
-    _renderer = _renderModule->createRenderer();
-    _sceneTarget = std::make_unique<zeph::OffscreenTarget>();
+        _renderModule = std::make_unique<zeph::RenderModule>(_sys.get(), &_logDispatcher, zeph::Trace);
+        // Without GLEW there are no GL 2 entry points: nothing may draw, so the game stops here.
+        if (!_renderModule->initialize()) return _startupFailed("cannot start OpenGL: GLEW initialization failed");
+        const bool offscreen = _offscreenAllowed && zeph::OffscreenTarget::driverHasFramebufferObjects();
+        if (offscreen || windowDepth) {
+            _sceneTarget = std::make_unique<zeph::OffscreenTarget>(offscreen);
+            break;
+        }
+        _renderModule->shutdown();
+        _renderModule.reset();
+        _window->destroy();
+        _window = nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16); // SDL's default, for any later context
     if (_sceneTarget->isOffscreen())
         _log.info("Scenes are drawn offscreen, one pixel per unit, and scaled up to the window.");
     else
         _log.warning("No framebuffer objects: scenes are drawn straight into the window.");
+    _renderer = _renderModule->createRenderer();
 
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
@@ -120,6 +135,11 @@ void Game::run()
         _nextState = nullptr;
         _currentState->run();
     }
+}
+
+bool Game::drawsOffscreen() const
+{
+    return _sceneTarget && _sceneTarget->isOffscreen();
 }
 
 void Game::beginFrame(int viewHeight)

@@ -27,6 +27,11 @@ public:
     Game& operator=(const Game&) = delete;
     ~Game();
 
+    // Before initialize(): false draws every scene straight into the window, as on a driver
+    // without framebuffer objects.
+    void setOffscreenAllowed(bool allowed) { _offscreenAllowed = allowed; }
+    bool drawsOffscreen() const;
+
     // False when the system layer, the window or OpenGL could not be set up; startupError() says why.
     bool initialize();
     void run();
@@ -72,6 +77,7 @@ private:
     std::unique_ptr<ScreenState> _splashState;
     std::unique_ptr<MainState> _mainState;
     bool _audioOpen = false;
+    bool _offscreenAllowed = true;
     std::string _startupError;
 };
 

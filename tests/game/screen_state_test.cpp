@@ -154,3 +154,24 @@ TEST_F(ScreenFixture, TheTitleIsOnScreenAsSoonAsTheGameHasStarted)
     // Nothing has run yet: the game showed the picture while the battle screen loaded.
     EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
 }
+
+TEST_F(ScreenFixture, WithoutFramebufferObjectsTheTitleIsDrawnStraightIntoTheWindowAlike)
+{
+    ASSERT_TRUE(game->drawsOffscreen());
+    int w = 0, h = 0;
+    const std::vector<Pixel> offscreen = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+    ASSERT_EQ(w, 1280);
+    game->shutdown();
+    game.reset();
+
+    game = std::make_unique<Game>(1, argv);
+    game->setOffscreenAllowed(false);
+    ASSERT_TRUE(game->initialize()) << game->startupError();
+    EXPECT_FALSE(game->drawsOffscreen());
+    EXPECT_EQ(count("game: No framebuffer objects: scenes are drawn straight into the window."), 1);
+    const std::vector<Pixel> direct = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+    ASSERT_EQ(direct.size(), offscreen.size());
+    size_t different = 0;
+    for (size_t i = 0; i < direct.size(); ++i) different += !(direct[i] == offscreen[i]);
+    EXPECT_EQ(different, 0u);
+}
