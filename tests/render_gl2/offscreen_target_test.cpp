@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "render_gl2/sprite_quad.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
 #include "zeph/render_gl2/gl_error.h"
@@ -67,13 +68,8 @@ protected:
     }
     void quad(const Texture& t, float x0, float y0, float x1, float y1, float z, const Vector4& color)
     {
-        VertexBuffer& b = renderer->batchBuffer(renderer->spriteShader().program, &t, &renderer->spriteFormat());
-        const GLuint base = b.vertexCount();
-        b.addVertex(SpriteVertex(Vector4(x0, y0, z, 1), color, Vector2(0, 1)));
-        b.addVertex(SpriteVertex(Vector4(x1, y0, z, 1), color, Vector2(1, 1)));
-        b.addVertex(SpriteVertex(Vector4(x1, y1, z, 1), color, Vector2(1, 0)));
-        b.addVertex(SpriteVertex(Vector4(x0, y1, z, 1), color, Vector2(0, 0)));
-        for (GLuint i : {0u, 1u, 2u, 2u, 3u, 0u}) b.addIndex(base + i);
+        vorn_test::addQuad(renderer->batchBuffer(renderer->spriteShader().program, &t, &renderer->spriteFormat()), x0,
+                           y0, x1, y1, z, color);
     }
     // One frame through `target` onto (x, y, w, h) of a window of the context's size; the
     // window's pixels of that rectangle are returned, rows bottom first.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render_gl2/sprite_quad.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -32,15 +33,7 @@ const Rgba red{255, 0, 0, 255};
 const Rgba green{0, 255, 0, 255};
 const Rgba blue{0, 0, 255, 255};
 
-void addQuad(VertexBuffer& b, float x0, float y0, float x1, float y1, float z, const Vector4& color)
-{
-    const GLuint base = b.vertexCount();
-    b.addVertex(SpriteVertex(Vector4(x0, y0, z, 1), color, Vector2(0, 1)));
-    b.addVertex(SpriteVertex(Vector4(x1, y0, z, 1), color, Vector2(1, 1)));
-    b.addVertex(SpriteVertex(Vector4(x1, y1, z, 1), color, Vector2(1, 0)));
-    b.addVertex(SpriteVertex(Vector4(x0, y1, z, 1), color, Vector2(0, 0)));
-    for (GLuint i : {0u, 1u, 2u, 2u, 3u, 0u}) b.addIndex(base + i);
-}
+using vorn_test::addQuad;
 
 } // namespace
 
