@@ -120,8 +120,6 @@ bool Game::initialize()
 
     _splashState = std::make_unique<ScreenState>(this);
     _splashState->initialize();
-    // The title is on screen while the battle screen loads its pictures and sounds.
-    _splashState->drawFrame();
 
     _mainState = std::make_unique<MainState>(this);
     _mainState->initialize();

@@ -27,9 +27,6 @@ public:
     void setImage(const std::string& path);
 
     const zeph::EntityRef& entity() const { return _entity; }
-    // Draws and presents the picture once, outside the screen's loop: the game shows the title
-    // with it while the battle screen is still loading.
-    void drawFrame() { _draw(); }
 
     // Blocks until events arrive and dispatches them: the system module's wait unless a test
     // gives its own event source.

@@ -149,18 +149,24 @@ TEST_F(ScreenFixture, ThePictureIsOnScreenBeforeTheFirstEventArrives)
     EXPECT_EQ(seen, (std::vector<Pixel>{red, blue, green, white}));
 }
 
-TEST_F(ScreenFixture, TheTitleIsOnScreenAsSoonAsTheGameHasStarted)
-{
-    // Nothing has run yet: the game showed the picture while the battle screen loaded.
-    EXPECT_EQ(corners(), (std::vector<Pixel>{red, blue, green, white}));
-}
-
 TEST_F(ScreenFixture, WithoutFramebufferObjectsTheTitleIsDrawnStraightIntoTheWindowAlike)
 {
+    // The window as the screen's first frame leaves it, from an event source that delivers nothing.
+    auto firstFrame = [&] {
+        ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+        std::vector<Pixel> pixels;
+        screen->setEventWait([&] {
+            int w = 0, h = 0;
+            pixels = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+            EXPECT_EQ(w, 1280);
+            screen->quit();
+        });
+        game->setNextState(screen);
+        game->run();
+        return pixels;
+    };
     ASSERT_TRUE(game->drawsOffscreen());
-    int w = 0, h = 0;
-    const std::vector<Pixel> offscreen = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
-    ASSERT_EQ(w, 1280);
+    const std::vector<Pixel> offscreen = firstFrame();
     game->shutdown();
     game.reset();
 
@@ -169,7 +175,8 @@ TEST_F(ScreenFixture, WithoutFramebufferObjectsTheTitleIsDrawnStraightIntoTheWin
     ASSERT_TRUE(game->initialize()) << game->startupError();
     EXPECT_FALSE(game->drawsOffscreen());
     EXPECT_EQ(count("game: No framebuffer objects: scenes are drawn straight into the window."), 1);
-    const std::vector<Pixel> direct = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+    const std::vector<Pixel> direct = firstFrame();
+    ASSERT_FALSE(direct.empty());
     ASSERT_EQ(direct.size(), offscreen.size());
     size_t different = 0;
     for (size_t i = 0; i < direct.size(); ++i) different += !(direct[i] == offscreen[i]);
