@@ -158,6 +158,7 @@ void playInstalled(const fs::path& prefix, const fs::path& scratch)
         // A clean environment of its own; its output goes outside its working directory.
         GameProcess game(cwd,
                          {{"VORN_DATA_DIR", std::nullopt}, {"VORN_LOG_FILE", std::nullopt}, {"XDG_STATE_HOME", std::nullopt},
+                          {"XDG_DATA_HOME", std::nullopt},
                           {"HOME", home.string()}, {"DISPLAY", x.name()}},
                          {}, fs::canonical(prefix) / "bin/vorn", outputs);
         EXPECT_TRUE(waitForLogLine(log, "game: Data directory: " + (fs::canonical(prefix) / "share/vorn").string()))
