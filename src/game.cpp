@@ -13,6 +13,7 @@
 #include "main_state.h"
 #include "screen_state.h"
 #include "sound_player.h"
+#include "zeph/render_gl2/offscreen_target.h"
 #include "zeph/render_gl2/render_module.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
@@ -84,6 +85,7 @@ Game::~Game()
     _mainState.reset();
     _splashState.reset();
     _soundPlayer.reset();
+    _sceneTarget.reset();
     _renderModule.reset();
     _sys.reset();
     // debugLogger outlives this game: it must not keep pointing at our dispatcher.
@@ -132,26 +134,46 @@ bool Game::initialize()
         _audioOpen = true;
     Mix_AllocateChannels(32);
 
-    _window = _sys->createWindow("vorn", 1280, 720);
-    if (!_window) {
-        const std::string error = SDL_GetError();
-        if (error.find("GLX") != std::string::npos)
-            return _startupFailed(needsX11("the X display " + displayName() + " has no GLX (" + error + ")"));
-        return _startupFailed("cannot open the window: " + error);
-    }
-    _window->setMinimumSize(640, 360);
-    if (_settings.fullscreen) _window->setFullscreen(true);
     // The same picture as the installed desktop icons.
     auto icon = _sys->loader().load<zeph::ImageLoader>("icon_64.png");
     icon->wait();
-    if (icon->image().isValid()) _window->setIcon(icon->image());
+    // Scenes draw into an offscreen target with a depth buffer of its own: the window needs
+    // none, which saves a window-sized buffer. Without framebuffer objects the window is opened
+    // again with one, since the scene is then drawn straight into it.
+    for (bool windowDepth : {false, true}) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, windowDepth ? 16 : 0);
+        _window = _sys->createWindow("vorn", 1280, 720);
+        if (!_window) {
+            const std::string error = SDL_GetError();
+            if (error.find("GLX") != std::string::npos)
+                return _startupFailed(needsX11("the X display " + displayName() + " has no GLX (" + error + ")"));
+            return _startupFailed("cannot open the window: " + error);
+        }
+        _window->setMinimumSize(640, 360);
+        if (_settings.fullscreen) _window->setFullscreen(true);
+        if (icon->image().isValid()) _window->setIcon(icon->image());
 
-    _sys->setVSyncEnabled(false);
-    _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
+        _sys->setVSyncEnabled(false);
+        _log.debug("VSync: ", _sys->isVSyncEnabled() ? "on" : "off");
 
-    _renderModule = std::make_unique<zeph::RenderModule>(_sys.get(), &_logDispatcher, zeph::Trace);
-    // Without GLEW there are no GL 2 entry points: nothing may draw, so the game stops here.
-    if (!_renderModule->initialize()) return _startupFailed("cannot start OpenGL: GLEW initialization failed");
+        _renderModule = std::make_unique<zeph::RenderModule>(_sys.get(), &_logDispatcher, zeph::Trace);
+        // Without GLEW there are no GL 2 entry points: nothing may draw, so the game stops here.
+        if (!_renderModule->initialize()) return _startupFailed("cannot start OpenGL: GLEW initialization failed");
+        const bool offscreen = _offscreenAllowed && zeph::OffscreenTarget::driverHasFramebufferObjects();
+        if (offscreen || windowDepth) {
+            _sceneTarget = std::make_unique<zeph::OffscreenTarget>(offscreen);
+            break;
+        }
+        _renderModule->shutdown();
+        _renderModule.reset();
+        _window->destroy();
+        _window = nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16); // SDL's default, for any later context
+    if (_sceneTarget->isOffscreen())
+        _log.info("Scenes are drawn offscreen, one pixel per unit, and scaled up to the window.");
+    else
+        _log.warning("No framebuffer objects: scenes are drawn straight into the window.");
     _renderer = _renderModule->createRenderer();
 
     _soundPlayer = std::make_unique<SoundPlayer>(this);
@@ -265,6 +287,24 @@ bool Game::handleKey(const SDL_KeyboardEvent& key)
     return false;
 }
 
+bool Game::drawsOffscreen() const
+{
+    return _sceneTarget && _sceneTarget->isOffscreen();
+}
+
+void Game::beginFrame(const zeph::PixelViewport& view)
+{
+    if (!view.empty()) _frameView = view;
+    _sceneTarget->begin(_frameView.viewWidth, _frameView.viewHeight, _frameView.x, _frameView.y, _frameView.width,
+                        _frameView.height);
+}
+
+void Game::endFrame()
+{
+    _sceneTarget->present(_window->width(), _window->height());
+    _window->swapBuffers();
+}
+
 void Game::setNextState(GameState* state)
 {
     // After a quit request nothing more may start in this run, whatever a state still queues.
@@ -297,6 +337,7 @@ void Game::shutdown()
         _splashState.reset();
     }
     // The renderers delete their GL objects: the window's context must still exist.
+    _sceneTarget.reset();
     if (_renderModule) {
         if (_renderModule->isInitialized()) _renderModule->shutdown();
         _renderModule.reset();

@@ -13,8 +13,10 @@
 #include "log_file.h"
 #include "settings.h"
 #include "zeph/core/log.h"
+#include "zeph/render_gl2/pixel_viewport.h"
 
 namespace zeph {
+class OffscreenTarget;
 class RenderModule;
 class Renderer;
 class SysModule;
@@ -30,6 +32,11 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
     ~Game();
+
+    // Before initialize(): false draws every scene straight into the window, as on a driver
+    // without framebuffer objects.
+    void setOffscreenAllowed(bool allowed) { _offscreenAllowed = allowed; }
+    bool drawsOffscreen() const;
 
     // False when the system layer, the window or OpenGL could not be set up; startupError() says why.
     bool initialize();
@@ -69,6 +76,14 @@ public:
     // The keys every screen shares (full screen, volume, mute); true for one it took.
     bool handleKey(const SDL_KeyboardEvent& key);
 
+    // A screen's frame, of the view fitPixelViewport gave for the window: beginFrame() makes it
+    // the drawing target (offscreen at one pixel per unit when the driver allows, else the
+    // window itself, on the view's rectangle); endFrame() puts it on that rectangle of the
+    // window, black around it, and swaps the buffers. An empty view (a window without area)
+    // draws the frame of the last one.
+    void beginFrame(const zeph::PixelViewport& view);
+    void endFrame();
+
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
     // The battle screen.
@@ -92,6 +107,8 @@ private:
     zeph::Window* _window = nullptr; // owned by _sys
     std::unique_ptr<zeph::RenderModule> _renderModule;
     zeph::Renderer* _renderer = nullptr; // owned by _renderModule
+    std::unique_ptr<zeph::OffscreenTarget> _sceneTarget;
+    zeph::PixelViewport _frameView = zeph::fitPixelViewport(1280, 720);
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;
@@ -100,6 +117,7 @@ private:
     bool _running = false;        // inside run()
     bool _quitRequested = false;  // by quit(), until run() returns
     bool _audioOpen = false;
+    bool _offscreenAllowed = true;
     std::string _startupError;
     SettingsFile _settingsFile;
     Settings _settings;

@@ -16,6 +16,7 @@
 #include "zeph/ec/entity_manager.h"
 #include "zeph/ec/sprite_component.h"
 #include "zeph/render_gl2/orthographic_camera.h"
+#include "zeph/render_gl2/pixel_viewport.h"
 #include "zeph/sys_sdl2/input_manager.h"
 #include "zeph/sys_sdl2/tick_loop.h"
 
@@ -162,6 +163,8 @@ private:
     zeph::Connection _backgroundConnection;
     bool _paused = false;
     zeph::OrthographicCamera _camera;
+    // The window rectangle and view the frames are drawn for, as _setViewport last set them.
+    zeph::PixelViewport _view;
     zeph::TickLoop _loop;
     bool _initialized = false;
     bool _running = false;

@@ -82,6 +82,7 @@ void MainState::_setViewport(int w, int h)
     const zeph::PixelViewport view = zeph::fitPixelViewport(w, h);
     // A window without area has no view; the previous one stays.
     if (view.empty()) return;
+    _view = view;
     glViewport(view.x, view.y, view.width, view.height);
     const float oldHeight = _viewHeight();
     _camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(layout.viewWidth, float(view.viewHeight), 1)));

@@ -91,6 +91,7 @@ void MainState::updateFrame()
     // death blink caught on the standing picture would show the fallen standing again.
     if (_state == BattleOver && _battle) _settleFallen();
 
+    _game->beginFrame(_view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();
@@ -111,7 +112,7 @@ void MainState::updateFrame()
 
     renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();
-    _game->window()->swapBuffers();
+    _game->endFrame();
 
     const uint64_t now = _game->sys()->getTimeNs();
     if (++_fpsCount == 60) {

@@ -48,10 +48,14 @@ void ScreenState::run()
     _running = true;
     // Space pressed on the screen before (it confirms in battle) must not skip this one.
     _inputs.reset();
+    // The picture shows at once, not only after the first event arrives.
+    _draw();
     do {
         // Sleeps inside SDL until something happens: no processor time while waiting. A
         // note on screen wakes it now and then, to be taken away after its time.
-        if (_game->note().empty())
+        if (_eventWait)
+            _eventWait();
+        else if (_game->note().empty())
             _game->sys()->waitAndDispatchEvents();
         else
             _game->sys()->waitAndDispatchEventsFor(noteWakeMs);
@@ -76,12 +80,12 @@ void ScreenState::_draw()
     // Whole pixels per unit in any window; the picture sits in the middle of a taller view.
     const zeph::PixelViewport view = zeph::fitPixelViewport(_game->window()->width(), _game->window()->height());
     if (!view.empty()) {
-        glViewport(view.x, view.y, view.width, view.height);
         _camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, float(view.viewHeight), 1)));
         zeph::Transform t = zeph::Transform::Identity();
         t.translate(zeph::Vector3(0, float((view.viewHeight - 360) / 2), 0));
         _entity.setTransform(t);
     }
+    _game->beginFrame(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();
@@ -90,5 +94,5 @@ void ScreenState::_draw()
     _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());
     renderer->useSpriteProgram(_camera.transform());
     renderer->renderBatches();
-    _game->window()->swapBuffers();
+    _game->endFrame();
 }

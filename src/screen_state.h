@@ -1,5 +1,6 @@
 #pragma once
 // A full-screen picture (the splash, later the credits) that waits for Space.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ public:
     // While a note shows, the screen wakes this often to take it away in time.
     static constexpr int noteWakeMs = 100;
 
+    // Blocks until events arrive and dispatches them: the system module's wait unless a test
+    // gives its own event source.
+    void setEventWait(std::function<void()> wait) { _eventWait = std::move(wait); }
+
 private:
     void _draw();
 
@@ -47,4 +52,5 @@ private:
     zeph::InputManager _inputs;
     zeph::Input* _start = nullptr;
     std::unique_ptr<OverlayAssets> _overlay;
+    std::function<void()> _eventWait;
 };

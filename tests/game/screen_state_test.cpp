@@ -255,3 +255,53 @@ TEST_F(ScreenFixture, InALargerWindowThePictureKeepsWholePixelsBetweenBlackBorde
     };
     for (const auto& p : points) EXPECT_EQ(at(p.x, p.y), p.expected) << p.x << "," << p.y;
 }
+
+TEST_F(ScreenFixture, ThePictureIsOnScreenBeforeTheFirstEventArrives)
+{
+    ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+    // An event source that never delivers anything: it only looks at the window and ends the screen.
+    std::vector<Pixel> seen;
+    int waits = 0;
+    screen->setEventWait([&] {
+        if (waits++ == 0) seen = corners();
+        screen->quit();
+    });
+    game->setNextState(screen);
+    game->run();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(seen, (std::vector<Pixel>{red, blue, green, white}));
+}
+
+TEST_F(ScreenFixture, WithoutFramebufferObjectsTheTitleIsDrawnStraightIntoTheWindowAlike)
+{
+    // The window as the screen's first frame leaves it, from an event source that delivers nothing.
+    auto firstFrame = [&] {
+        ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+        std::vector<Pixel> pixels;
+        screen->setEventWait([&] {
+            int w = 0, h = 0;
+            pixels = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+            EXPECT_EQ(w, 1280);
+            screen->quit();
+        });
+        game->setNextState(screen);
+        game->run();
+        return pixels;
+    };
+    ASSERT_TRUE(game->drawsOffscreen());
+    const std::vector<Pixel> offscreen = firstFrame();
+    game->shutdown();
+    game.reset();
+
+    game = std::make_unique<Game>(1, argv);
+    game->setOffscreenAllowed(false);
+    ASSERT_TRUE(game->initialize()) << game->startupError();
+    EXPECT_FALSE(game->drawsOffscreen());
+    EXPECT_EQ(count("game: No framebuffer objects: scenes are drawn straight into the window."), 1);
+    const std::vector<Pixel> direct = firstFrame();
+    ASSERT_FALSE(direct.empty());
+    ASSERT_EQ(direct.size(), offscreen.size());
+    size_t different = 0;
+    for (size_t i = 0; i < direct.size(); ++i) different += !(direct[i] == offscreen[i]);
+    EXPECT_EQ(different, 0u);
+}

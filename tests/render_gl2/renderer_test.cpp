@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render_gl2/sprite_quad.h"
 #include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
@@ -21,6 +22,8 @@
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/utils/image.h"
+#include "zeph/utils/image_loader.h"
+#include "zeph/utils/loader.h"
 
 using namespace zeph;
 using vorn_test::GlTest;
@@ -33,15 +36,7 @@ const Rgba red{255, 0, 0, 255};
 const Rgba green{0, 255, 0, 255};
 const Rgba blue{0, 0, 255, 255};
 
-void addQuad(VertexBuffer& b, float x0, float y0, float x1, float y1, float z, const Vector4& color)
-{
-    const GLuint base = b.vertexCount();
-    b.addVertex(SpriteVertex(Vector4(x0, y0, z, 1), color, Vector2(0, 1)));
-    b.addVertex(SpriteVertex(Vector4(x1, y0, z, 1), color, Vector2(1, 1)));
-    b.addVertex(SpriteVertex(Vector4(x1, y1, z, 1), color, Vector2(1, 0)));
-    b.addVertex(SpriteVertex(Vector4(x0, y1, z, 1), color, Vector2(0, 0)));
-    for (GLuint i : {0u, 1u, 2u, 2u, 3u, 0u}) b.addIndex(base + i);
-}
+using vorn_test::addQuad;
 
 } // namespace
 
@@ -412,8 +407,13 @@ TEST_F(RendererTest, LoadTextureOncePerPathAndFlags)
     EXPECT_TRUE(b->isValid());
     EXPECT_EQ(b->flags(), 0u);
     EXPECT_EQ(countLines(warning), 2u);
-    // The second texture's picture came from the loader cache, not from the file again.
-    EXPECT_EQ(countLines("sys_sdl2: Serve bg.png from cache."), 1u);
+    // The decoded pixels were freed once uploaded: the second texture copies the first one's
+    // picture on the GPU instead of reading the file again.
+    EXPECT_FALSE(sys->loader().load<ImageLoader>("bg.png")->image().isValid());
+    std::vector<uint8_t> copied(8, 0);
+    glBindTexture(GL_TEXTURE_2D, b->id());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, copied.data());
+    EXPECT_EQ(copied, (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
     auto lines = capture.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("sys_sdl2: Loading bg.png from thread", 0) == 0; }),

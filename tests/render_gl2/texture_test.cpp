@@ -15,6 +15,7 @@
 #include "zeph/utils/image.h"
 #include "zeph/utils/image_loader.h"
 #include "zeph/utils/loader.h"
+#include "zeph/utils/mipmap.h"
 
 using namespace zeph;
 using vorn_test::GlTest;
@@ -89,9 +90,21 @@ TEST_F(TextureTest, UploadsRgbaWithMipmaps)
     EXPECT_EQ(t.height(), 4u);
     // The image's first row is texture row 0.
     EXPECT_EQ(texels(t.id(), GL_RGBA, 0, pixels.size()), pixels);
-    GLint w = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &w);
-    EXPECT_EQ(w, 1);
+    // The whole chain, down to 1 x 1, holds the box-filtered levels.
+    const std::vector<Image> levels = mipmapLevels(Image(4, 4, FormatRGBA, pixels.data()));
+    ASSERT_EQ(levels.size(), 2u);
+    for (int level = 1; level <= 2; ++level) {
+        const Image& expected = levels[size_t(level - 1)];
+        GLint w = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        EXPECT_EQ(w, expected.width());
+        EXPECT_EQ(texels(t.id(), GL_RGBA, level, expected.data().size()), expected.data()) << level;
+    }
+    // Sampled through the mipmapped filters, the chain is complete.
+    t.setFlags(Texture::MinNearestMipmapNearest);
+    GLint maxLevel = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(maxLevel, 2);
 
     // A second upload replaces the picture under the same name.
     const GLuint id = t.id();
@@ -117,6 +130,35 @@ TEST_F(TextureTest, RgbRowsThatAreNotMultiplesOfFourBytes)
     GLint alignment = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 4);
+}
+
+TEST_F(TextureTest, ACopyHoldsTheSamePictureAndChain)
+{
+    struct Case {
+        PixelFormat format;
+        int w, h;
+        GLenum glFormat;
+    } cases[] = {{FormatRGBA, 5, 3, GL_RGBA}, {FormatRGB, 3, 4, GL_RGB}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels(size_t(c.w * c.h * bytesPerPixel(c.format)));
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + 1);
+        Texture source;
+        ASSERT_TRUE(source.upload(Image(c.w, c.h, c.format, pixels.data())));
+        Texture copy;
+        ASSERT_TRUE(copy.uploadCopyOf(source));
+        EXPECT_NE(copy.id(), source.id());
+        EXPECT_EQ(copy.width(), source.width());
+        EXPECT_EQ(copy.height(), source.height());
+        const std::vector<Image> levels = mipmapLevels(Image(c.w, c.h, c.format, pixels.data()));
+        EXPECT_EQ(texels(copy.id(), c.glFormat, 0, pixels.size()), pixels);
+        for (size_t level = 1; level <= levels.size(); ++level)
+            EXPECT_EQ(texels(copy.id(), c.glFormat, GLint(level), levels[level - 1].data().size()),
+                      levels[level - 1].data())
+                << c.w << " x " << c.h << " level " << level;
+        GLint internal = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        EXPECT_EQ(GLenum(internal), c.glFormat);
+    }
 }
 
 TEST_F(TextureTest, InvalidImageFailsTheAssertion)
@@ -237,6 +279,10 @@ TEST_F(DeferredTextureTest, PendingPictureIsUploadedOnFirstUse)
     EXPECT_EQ(t.width(), 3u);
     EXPECT_EQ(t.height(), 2u);
     EXPECT_EQ(texels(t.id(), GL_RGBA, 0, rgba.size()), rgba);
+    // The chain the worker built: 3 x 2, then 1 x 1.
+    const std::vector<Image> levels = mipmapLevels(Image(3, 2, FormatRGBA, rgba.data()));
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(texels(t.id(), GL_RGBA, 1, 4), levels[0].data());
     EXPECT_TRUE(t.upload());
 
     EXPECT_NE(assertionText([&] { t.setLoader(loaders->load<ImageLoader>("pic.png")); })

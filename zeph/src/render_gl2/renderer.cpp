@@ -100,13 +100,31 @@ Texture* Renderer::loadTexture(const std::string& path, unsigned flags)
     auto texIt = _textures.find(key);
     if (texIt == _textures.end()) {
         _module->log().warning("Texture \"", path, "\" not preloaded.");
+        const Texture* sibling = _uploadedTexture(path);
         texIt = _textures.emplace(std::move(key), Texture()).first;
-        texIt->second.setLoader(_module->sys()->loader().load<ImageLoader>(path));
+        Texture& texture = texIt->second;
+        if (sibling) {
+            // The decoded pixels were freed once on the GPU: the picture comes from there.
+            texture.uploadCopyOf(*sibling);
+        } else {
+            std::shared_ptr<ImageLoader> loader = _module->sys()->loader().load<ImageLoader>(path);
+            texture.setLoader(loader);
+            texture.upload();
+            // Nothing reads the pixels again: another texture of this file copies the uploaded one.
+            if (loader && texture.isValid()) loader->releasePixels();
+        }
     }
     ZEPH_ASSERT(texIt != _textures.end());
     texIt->second.upload();
     texIt->second.setFlags(flags);
     return &texIt->second;
+}
+
+const Texture* Renderer::_uploadedTexture(const std::string& path) const
+{
+    for (const auto& entry : _textures)
+        if (entry.first.path == path && entry.second.isValid()) return &entry.second;
+    return nullptr;
 }
 
 VertexBuffer& Renderer::_findBatch(const BatchKey& key)

@@ -4,6 +4,7 @@
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/utils/image.h"
 #include "zeph/utils/image_loader.h"
+#include "zeph/utils/mipmap.h"
 
 namespace zeph {
 
@@ -59,6 +60,12 @@ void Texture::setLoader(std::shared_ptr<ImageLoader> loader)
 bool Texture::upload(const Image& image)
 {
     ZEPH_ASSERT(image.isValid());
+    return upload(image, mipmapLevels(image));
+}
+
+bool Texture::upload(const Image& image, const std::vector<Image>& levels)
+{
+    ZEPH_ASSERT(image.isValid());
     GLenum format;
     switch (image.format()) {
     case FormatRGB: format = GL_RGB; break;
@@ -73,7 +80,14 @@ bool Texture::upload(const Image& image)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image.width(), image.height(), 0, format, GL_UNSIGNED_BYTE,
                  image.data().data());
-    const GLenum refused = glGetError();
+    GLenum refused = glGetError();
+    GLint level = 0;
+    for (auto below = levels.begin(); refused == GL_NO_ERROR && below != levels.end(); ++below) {
+        ZEPH_ASSERT(below->format() == image.format());
+        glTexImage2D(GL_TEXTURE_2D, ++level, GLint(format), below->width(), below->height(), 0, format,
+                     GL_UNSIGNED_BYTE, below->data().data());
+        refused = glGetError();
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
     if (refused != GL_NO_ERROR) {
         // Too large for the driver, or no memory left: a name without a picture would pass
@@ -85,11 +99,41 @@ bool Texture::upload(const Image& image)
         if (refused == GL_OUT_OF_MEMORY) throw GLOutOfMemory();
         return false;
     }
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // A shorter chain than the full one still samples as complete.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
     ZEPH_GL_CHECK();
     _width = uint16_t(image.width());
     _height = uint16_t(image.height());
     return true;
+}
+
+bool Texture::uploadCopyOf(const Texture& source)
+{
+    ZEPH_ASSERT(source.isValid());
+    glBindTexture(GL_TEXTURE_2D, source._id);
+    GLint internal = 0, maxLevel = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    const GLenum glFormat = internal == GL_RGB ? GL_RGB : GL_RGBA;
+    const PixelFormat format = internal == GL_RGB ? FormatRGB : FormatRGBA;
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<Image> levels;
+    std::vector<uint8_t> pixels;
+    for (GLint level = 0; level <= maxLevel; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        pixels.resize(size_t(w) * size_t(h) * size_t(bytesPerPixel(format)));
+        glGetTexImage(GL_TEXTURE_2D, level, glFormat, GL_UNSIGNED_BYTE, pixels.data());
+        levels.emplace_back(w, h, format, pixels.data());
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    ZEPH_GL_CHECK();
+    const Image base = std::move(levels.front());
+    levels.erase(levels.begin());
+    return upload(base, levels);
 }
 
 bool Texture::upload()
@@ -102,7 +146,7 @@ bool Texture::upload()
     // Released whatever happens, a throwing upload included.
     std::shared_ptr<ImageLoader> loader = std::move(_loader);
     loader->wait();
-    return loader->image().isValid() && upload(loader->image());
+    return loader->image().isValid() && upload(loader->image(), loader->mipmaps());
 }
 
 void Texture::setFlags(unsigned flags)

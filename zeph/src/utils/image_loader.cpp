@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "zeph/utils/mipmap.h"
+
 namespace zeph {
 
 namespace {
@@ -309,6 +311,12 @@ Image loadWithSdlImage(SDL_RWops* src, Kind kind, const std::string& name, Logge
 
 ImageLoader::~ImageLoader() = default;
 
+void ImageLoader::releasePixels()
+{
+    _image = Image();
+    _mipmaps = std::vector<Image>();
+}
+
 void ImageLoader::doLoad(Logger& log)
 {
     std::unique_ptr<SDL_RWops, decltype(&SDL_RWclose)> file(SDL_RWFromFile(realPath().string().c_str(), "rb"),
@@ -318,6 +326,8 @@ void ImageLoader::doLoad(Logger& log)
         return;
     }
     _image = decodeImage(file.get(), path(), manager().maxImageSide(), log);
+    // Here, on the worker, rather than by the driver on the main thread.
+    _mipmaps = mipmapLevels(_image);
 }
 
 Image decodeImage(SDL_RWops* source, const std::string& name, int maxSide, Logger& log)

@@ -111,6 +111,8 @@ public:
 
 private:
     VertexBuffer& _findBatch(const BatchKey& key);
+    // A valid texture of this file under any flags, or null.
+    const Texture* _uploadedTexture(const std::string& path) const;
 
     RenderModule* _module;
     VertexFormat _spriteFormat;

@@ -1,10 +1,13 @@
 #pragma once
 // One GL 2D texture with a full mipmap chain, sampled as a flags word says. The picture may
 // arrive later through a loader; it is then uploaded on the main thread when first needed.
+// The chain is built on the CPU and uploaded level by level: the software driver's own
+// generation costs a long pause for every new texture size.
 #include <GL/glew.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zeph {
 
@@ -49,9 +52,14 @@ public:
     bool hasLoader() const { return bool(_loader); }
 
     void setLoader(std::shared_ptr<ImageLoader> loader);
-    // False when the driver refuses the picture (too large): the texture is then invalid, even
-    // if it held an earlier one. Throws GLOutOfMemory when the driver has no memory left.
+    // Builds the mipmap chain on the calling thread. False when the driver refuses the picture
+    // (too large): the texture is then invalid, even if it held an earlier one. Throws
+    // GLOutOfMemory when the driver has no memory left.
     bool upload(const Image& image);
+    // `levels` are levels 1 and below of the full chain (mipmapLevels).
+    bool upload(const Image& image, const std::vector<Image>& levels);
+    // Same picture, chain included, as another valid texture (read back from the GPU).
+    bool uploadCopyOf(const Texture& source);
     // Waits for the pending loader, if any, and uploads its picture; true once uploaded.
     bool upload();
     void setFlags(unsigned flags);

@@ -1,6 +1,7 @@
 #pragma once
-// Decodes a picture file into an Image on a loader worker.
+// Decodes a picture file into an Image on a loader worker, with its mipmap chain.
 #include <string>
+#include <vector>
 
 #include "zeph/utils/image.h"
 #include "zeph/utils/loader.h"
@@ -16,12 +17,18 @@ public:
 
     // Invalid until a successful load; read only after wait().
     const Image& image() const { return _image; }
+    // Levels 1 and below of the picture's full mipmap chain; empty when the image is invalid.
+    const std::vector<Image>& mipmaps() const { return _mipmaps; }
+    // Frees the decoded pixels once nothing needs them any more (they are on the GPU); the
+    // image reads as invalid afterwards. Main thread, after wait().
+    void releasePixels();
 
 protected:
     void doLoad(Logger& log) override;
 
 private:
     Image _image;
+    std::vector<Image> _mipmaps;
 };
 
 // Reads a picture from `source`: PNG of every colour type as RGBA; JPEG, TIFF, WebP, QOI,

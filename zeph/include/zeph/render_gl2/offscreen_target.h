@@ -1,0 +1,50 @@
+#pragma once
+// A colour and depth buffer that a scene draws into at its own resolution, one pixel per view
+// unit, and that is then put on the window once per frame, scaled up by whole pixels with
+// nearest filtering. The software rasteriser then fills the view's pixels rather than the
+// window's. It needs framebuffer objects (GL 3.0 or the ARB extension); without them the
+// scene is drawn straight into the window, which gives the same picture.
+#include <GL/glew.h>
+
+namespace zeph {
+
+class OffscreenTarget {
+public:
+    // Whether the current context has framebuffer objects with blitting.
+    static bool driverHasFramebufferObjects();
+
+    // `framebufferObjects` false draws directly, as on a driver without them.
+    explicit OffscreenTarget(bool framebufferObjects = driverHasFramebufferObjects());
+    // Deletes the GL objects: the context must still exist.
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    // False when frames go straight to the window.
+    bool isOffscreen() const { return _framebufferObjects; }
+    int width() const { return _width; }
+    int height() const { return _height; }
+
+    // Starts a frame of a view viewWidth x viewHeight units shown on the window's rectangle
+    // (x, y, width, height in window pixels from the bottom-left corner). Offscreen, the
+    // buffers take the view's size and become the drawing target with a viewport over all of
+    // them; directly, the window is drawn with the rectangle as viewport.
+    void begin(int viewWidth, int viewHeight, int x, int y, int width, int height);
+    // Ends the frame: offscreen, the buffer is copied onto the rectangle given to begin() of a
+    // window windowWidth x windowHeight, whose pixels outside it are cleared to black. The
+    // window's framebuffer is bound afterwards; the caller swaps.
+    void present(int windowWidth, int windowHeight);
+
+private:
+    void _resize(int width, int height);
+
+    bool _framebufferObjects;
+    GLuint _framebuffer = 0;
+    GLuint _colour = 0;
+    GLuint _depth = 0;
+    int _width = 0;
+    int _height = 0;
+    int _destX = 0, _destY = 0, _destWidth = 0, _destHeight = 0;
+};
+
+} // namespace zeph
