@@ -28,8 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One PNG to write: `samples` holds one value per channel per pixel (palette indices for
 // palette pictures), rows first; `key` is the tRNS colour key or palette alpha list.
-struct PngSpec {
-    PngSpec(const char* w, int type, int bits, bool adam7 = false, std::vector<unsigned> k = {})
+struct PngVariant {
+    PngVariant(const char* w, int type, int bits, bool adam7 = false, std::vector<unsigned> k = {})
         : what(w), colorType(type), depth(bits), interlaced(adam7), key(std::move(k))
     {
     }
@@ -64,36 +64,36 @@ void flushNothing(png_structp) {}
 png_color paletteEntry(unsigned i) { return {png_byte(i * 3 + 1), png_byte(255 - i * 5), png_byte(i * 7 + 9)}; }
 
 // Everything after libpng's error jump point, in its own frame.
-void writeBody(png_structp png, png_infop info, const PngSpec& spec, const std::vector<unsigned>& samples)
+void writeBody(png_structp png, png_infop info, const PngVariant& variant, const std::vector<unsigned>& samples)
 {
-    const int n = channels(spec.colorType);
-    const unsigned maxValue = (1u << spec.depth) - 1;
-    png_set_IHDR(png, info, W, H, spec.depth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    const int n = channels(variant.colorType);
+    const unsigned maxValue = (1u << variant.depth) - 1;
+    png_set_IHDR(png, info, W, H, variant.depth, variant.colorType,
+                 variant.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+    if (variant.colorType == PNG_COLOR_TYPE_PALETTE) {
         std::vector<png_color> palette;
         for (unsigned i = 0; i <= maxValue; ++i) palette.push_back(paletteEntry(i));
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-        if (!spec.key.empty()) {
-            std::vector<png_byte> alpha(spec.key.begin(), spec.key.end());
+        if (!variant.key.empty()) {
+            std::vector<png_byte> alpha(variant.key.begin(), variant.key.end());
             png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
         }
-    } else if (!spec.key.empty()) {
+    } else if (!variant.key.empty()) {
         png_color_16 key{};
-        if (spec.colorType == PNG_COLOR_TYPE_GRAY) {
-            key.gray = png_uint_16(spec.key[0]);
+        if (variant.colorType == PNG_COLOR_TYPE_GRAY) {
+            key.gray = png_uint_16(variant.key[0]);
         } else {
-            key.red = png_uint_16(spec.key[0]);
-            key.green = png_uint_16(spec.key[1]);
-            key.blue = png_uint_16(spec.key[2]);
+            key.red = png_uint_16(variant.key[0]);
+            key.green = png_uint_16(variant.key[1]);
+            key.blue = png_uint_16(variant.key[2]);
         }
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
-    if (spec.depth < 8) png_set_packing(png);
+    if (variant.depth < 8) png_set_packing(png);
     // One byte per sample below 16 bits (packed by libpng), two big-endian bytes at 16.
-    const int bytesPerSample = spec.depth == 16 ? 2 : 1;
+    const int bytesPerSample = variant.depth == 16 ? 2 : 1;
     std::vector<Bytes> rows(H, Bytes(size_t(W * n * bytesPerSample)));
     for (int y = 0; y < H; ++y)
         for (int i = 0; i < W * n; ++i) {
@@ -111,7 +111,7 @@ void writeBody(png_structp png, png_infop info, const PngSpec& spec, const std::
     png_write_end(png, nullptr);
 }
 
-bool writePngBytes(const PngSpec& spec, const std::vector<unsigned>& samples, Bytes& file)
+bool writePngBytes(const PngVariant& variant, const std::vector<unsigned>& samples, Bytes& file)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -120,49 +120,49 @@ bool writePngBytes(const PngSpec& spec, const std::vector<unsigned>& samples, By
         return false;
     }
     png_set_write_fn(png, &file, appendBytes, flushNothing);
-    writeBody(png, info, spec, samples);
+    writeBody(png, info, variant, samples);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
 // Writes the picture with libpng; `samples` receives what it holds.
-Bytes writePng(const PngSpec& spec, std::vector<unsigned>& samples)
+Bytes writePng(const PngVariant& variant, std::vector<unsigned>& samples)
 {
-    const int n = channels(spec.colorType);
-    const unsigned maxValue = (1u << spec.depth) - 1;
+    const int n = channels(variant.colorType);
+    const unsigned maxValue = (1u << variant.depth) - 1;
     samples.clear();
     for (int i = 0; i < W * H * n; ++i) samples.push_back((unsigned(i) * 2654435761u >> 7) % (maxValue + 1));
     // Make the colour key occur: the second pixel carries it.
-    if (!spec.key.empty() && spec.colorType != PNG_COLOR_TYPE_PALETTE)
-        for (int c = 0; c < n; ++c) samples[size_t(n + c)] = spec.key[size_t(c)];
+    if (!variant.key.empty() && variant.colorType != PNG_COLOR_TYPE_PALETTE)
+        for (int c = 0; c < n; ++c) samples[size_t(n + c)] = variant.key[size_t(c)];
     Bytes file;
-    EXPECT_TRUE(writePngBytes(spec, samples, file)) << "libpng could not write " << spec.what;
+    EXPECT_TRUE(writePngBytes(variant, samples, file)) << "libpng could not write " << variant.what;
     return file;
 }
 
 // What a reference decoder gives, as RGBA bytes: samples scaled to 8 bits, grey spread to
 // three channels, palette looked up, and alpha from the colour key or the palette's list.
-Bytes expectedRgba(const PngSpec& spec, const std::vector<unsigned>& samples)
+Bytes expectedRgba(const PngVariant& variant, const std::vector<unsigned>& samples)
 {
-    const int n = channels(spec.colorType);
-    const unsigned maxValue = (1u << spec.depth) - 1;
+    const int n = channels(variant.colorType);
+    const unsigned maxValue = (1u << variant.depth) - 1;
     auto to8 = [&](unsigned v) { return std::uint8_t((v * 255 + maxValue / 2) / maxValue); };
     Bytes out;
     for (int p = 0; p < W * H; ++p) {
         const unsigned* s = &samples[size_t(p * n)];
-        if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+        if (variant.colorType == PNG_COLOR_TYPE_PALETTE) {
             const png_color c = paletteEntry(s[0]);
-            const std::uint8_t a = s[0] < spec.key.size() ? std::uint8_t(spec.key[s[0]]) : 255;
+            const std::uint8_t a = s[0] < variant.key.size() ? std::uint8_t(variant.key[s[0]]) : 255;
             out.insert(out.end(), {c.red, c.green, c.blue, a});
             continue;
         }
-        const bool color = spec.colorType & PNG_COLOR_MASK_COLOR;
+        const bool color = variant.colorType & PNG_COLOR_MASK_COLOR;
         const unsigned r = s[0], g = color ? s[1] : s[0], b = color ? s[2] : s[0];
         std::uint8_t a = 255;
-        if (spec.colorType & PNG_COLOR_MASK_ALPHA) a = to8(s[n - 1]);
-        if (!spec.key.empty()) {
+        if (variant.colorType & PNG_COLOR_MASK_ALPHA) a = to8(s[n - 1]);
+        if (!variant.key.empty()) {
             bool keyed = true;
-            for (int c = 0; c < n; ++c) keyed = keyed && s[c] == spec.key[size_t(c)];
+            for (int c = 0; c < n; ++c) keyed = keyed && s[c] == variant.key[size_t(c)];
             if (keyed) a = 0;
         }
         out.insert(out.end(), {to8(r), to8(g), to8(b), a});
@@ -215,7 +215,7 @@ Bytes headerOnlyPng(std::uint32_t width, std::uint32_t height, int colorType)
 
 TEST(PngDecode, EveryColourTypeBecomesRgbaAsAReferenceDecoderGivesIt)
 {
-    const PngSpec specs[] = {
+    const PngVariant specs[] = {
         {"grey 1", PNG_COLOR_TYPE_GRAY, 1},
         {"grey 2", PNG_COLOR_TYPE_GRAY, 2},
         {"grey 4", PNG_COLOR_TYPE_GRAY, 4},
@@ -244,24 +244,24 @@ TEST(PngDecode, EveryColourTypeBecomesRgbaAsAReferenceDecoderGivesIt)
     };
     vorn_test::LogCapture capture;
     Logger log("sys_sdl2", capture.dispatcher(), Trace);
-    for (const PngSpec& spec : specs) {
+    for (const PngVariant& variant : specs) {
         std::vector<unsigned> samples;
-        const Bytes file = writePng(spec, samples);
+        const Bytes file = writePng(variant, samples);
         const Image image = decode(file, log);
-        ASSERT_TRUE(image.isValid()) << spec.what << "\n" << ::testing::PrintToString(capture.lines());
-        EXPECT_EQ(image.format(), FormatRGBA) << spec.what;
-        EXPECT_EQ(image.width(), W) << spec.what;
-        EXPECT_EQ(image.height(), H) << spec.what;
-        const Bytes expected = expectedRgba(spec, samples);
-        ASSERT_EQ(image.data().size(), expected.size()) << spec.what;
+        ASSERT_TRUE(image.isValid()) << variant.what << "\n" << ::testing::PrintToString(capture.lines());
+        EXPECT_EQ(image.format(), FormatRGBA) << variant.what;
+        EXPECT_EQ(image.width(), W) << variant.what;
+        EXPECT_EQ(image.height(), H) << variant.what;
+        const Bytes expected = expectedRgba(variant, samples);
+        ASSERT_EQ(image.data().size(), expected.size()) << variant.what;
         // Scaling 16 bits down may round either way.
-        const int slack = spec.depth == 16 ? 1 : 0;
+        const int slack = variant.depth == 16 ? 1 : 0;
         int worst = 0;
         for (size_t i = 0; i < expected.size(); ++i)
             worst = std::max(worst, std::abs(int(image.data()[i]) - int(expected[i])));
-        EXPECT_LE(worst, slack) << spec.what;
-        if (!spec.key.empty() && spec.colorType != PNG_COLOR_TYPE_PALETTE) {
-            EXPECT_EQ(image.data()[7], 0) << spec.what << ": the keyed pixel stays transparent";
+        EXPECT_LE(worst, slack) << variant.what;
+        if (!variant.key.empty() && variant.colorType != PNG_COLOR_TYPE_PALETTE) {
+            EXPECT_EQ(image.data()[7], 0) << variant.what << ": the keyed pixel stays transparent";
         }
     }
     EXPECT_EQ(capture.lines(), std::vector<std::string>{});
