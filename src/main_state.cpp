@@ -5,6 +5,7 @@
 #include <SDL_scancode.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/renderer.h"
@@ -93,24 +94,24 @@ void MainState::_mapInputs()
     _menuInputs.down = _inputs.addInput("down");
     _menuInputs.ok = _inputs.addInput("ok");
     _menuInputs.cancel = _inputs.addInput("cancel");
-    _inputs.mapScanCode(_menuInputs.up, SDL_SCANCODE_UP);
-    _inputs.mapScanCode(_menuInputs.down, SDL_SCANCODE_DOWN);
-    _inputs.mapScanCode(_menuInputs.ok, SDL_SCANCODE_RIGHT);
-    _inputs.mapScanCode(_menuInputs.ok, SDL_SCANCODE_RETURN);
-    _inputs.mapScanCode(_menuInputs.ok, SDL_SCANCODE_SPACE);
-    _inputs.mapScanCode(_menuInputs.cancel, SDL_SCANCODE_LEFT);
-    _inputs.mapScanCode(_menuInputs.cancel, SDL_SCANCODE_ESCAPE);
+    const std::pair<zeph::Input*, int> keys[] = {
+        {_menuInputs.up, SDL_SCANCODE_UP},         {_menuInputs.down, SDL_SCANCODE_DOWN},
+        {_menuInputs.ok, SDL_SCANCODE_RIGHT},      {_menuInputs.ok, SDL_SCANCODE_RETURN},
+        {_menuInputs.ok, SDL_SCANCODE_SPACE},      {_menuInputs.cancel, SDL_SCANCODE_LEFT},
+        {_menuInputs.cancel, SDL_SCANCODE_ESCAPE},
+    };
+    for (const auto& [input, key] : keys) _inputs.mapScanCode(input, key);
     _debugInput = _inputs.addInput("Debug");
     _inputs.mapScanCode(_debugInput, SDL_SCANCODE_F1);
     // Gamepads: the d-pad (and the left stick, which stands for it) like the arrows, South
     // and Start like Return and Space, East like Escape.
-    _inputs.mapControllerButton(_menuInputs.up, SDL_CONTROLLER_BUTTON_DPAD_UP);
-    _inputs.mapControllerButton(_menuInputs.down, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    _inputs.mapControllerButton(_menuInputs.ok, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    _inputs.mapControllerButton(_menuInputs.ok, SDL_CONTROLLER_BUTTON_A);
-    _inputs.mapControllerButton(_menuInputs.ok, SDL_CONTROLLER_BUTTON_START);
-    _inputs.mapControllerButton(_menuInputs.cancel, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-    _inputs.mapControllerButton(_menuInputs.cancel, SDL_CONTROLLER_BUTTON_B);
+    const std::pair<zeph::Input*, int> buttons[] = {
+        {_menuInputs.up, SDL_CONTROLLER_BUTTON_DPAD_UP},       {_menuInputs.down, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+        {_menuInputs.ok, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},    {_menuInputs.ok, SDL_CONTROLLER_BUTTON_A},
+        {_menuInputs.ok, SDL_CONTROLLER_BUTTON_START},         {_menuInputs.cancel, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+        {_menuInputs.cancel, SDL_CONTROLLER_BUTTON_B},
+    };
+    for (const auto& [input, button] : buttons) _inputs.mapControllerButton(input, button);
 }
 
 void MainState::_loadAssets()
