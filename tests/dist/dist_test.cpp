@@ -97,21 +97,6 @@ std::pair<int, int> pngSize(const fs::path& file)
     return {be(16), be(20)};
 }
 
-bool logHas(const fs::path& log, const std::string& line)
-{
-    const auto lines = readLines(log);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool waitForLogLine(const fs::path& log, const std::string& line)
-{
-    for (int i = 0; i < 1500; ++i) {
-        if (logHas(log, line)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 // Share of sample points of the screen that show the battle's background picture (the battle
 // screen draws it one texel per 2 x 2 pixels, its bottom 120 units below the view).
 double backgroundShown(Display* dpy, SDL_Surface* bg)
@@ -161,10 +146,10 @@ void playInstalled(const fs::path& prefix, const fs::path& scratch)
                           {"XDG_DATA_HOME", std::nullopt},
                           {"HOME", home.string()}, {"DISPLAY", x.name()}},
                          {}, fs::canonical(prefix) / "bin/vorn", outputs);
-        EXPECT_TRUE(waitForLogLine(log, "game: Data directory: " + (fs::canonical(prefix) / "share/vorn").string()))
+        EXPECT_TRUE(vorn_test::waitForLine(log, "game: Data directory: " + (fs::canonical(prefix) / "share/vorn").string()))
             << "log at " << log;
         const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
-        const bool started = waitForLogLine(log, "game: Starting main state...");
+        const bool started = vorn_test::waitForLine(log, "game: Starting main state...");
         vorn_test::keyUp("space");
         EXPECT_TRUE(pressed);
         EXPECT_TRUE(started);

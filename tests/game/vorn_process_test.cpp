@@ -21,22 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Waits up to half a minute for the game's log to hold this line.
-bool logGets(const fs::path& log, const std::string& line)
-{
-    for (int i = 0; i < 3000; ++i) {
-        const auto lines = readLines(log);
-        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // Presses space on the splash until the battle has started.
 bool startBattle(const fs::path& log)
 {
     const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
-    const bool started = pressed && logGets(log, "game: Starting main state...");
+    const bool started = pressed && vorn_test::waitForLine(log, "game: Starting main state...");
     vorn_test::keyUp("space");
     return started;
 }
@@ -111,7 +100,7 @@ TEST(VornProcess, AQuitRequestAfterTheBosssFallEndsTheGameInsteadOfStartingTheCr
     const fs::path log = tmp.path() / "log.txt";
     ASSERT_TRUE(startBattle(log));
     // The fall queues the credits screen, whose picture is asked for at once.
-    ASSERT_TRUE(logGets(log, "render_gl2: Texture \"credits.png\" not preloaded."));
+    ASSERT_TRUE(vorn_test::waitForLine(log, "render_gl2: Texture \"credits.png\" not preloaded."));
     vorn.signal(SIGTERM);
     EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
     auto lines = readLines(log);

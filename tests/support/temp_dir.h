@@ -2,11 +2,14 @@
 // Scoped test surroundings: a fresh directory, the working directory, an environment variable.
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn_test {
@@ -79,6 +82,17 @@ inline std::vector<std::string> readLines(const std::filesystem::path& file)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// Waits up to half a minute for a file another process writes (a game's log) to hold this line.
+inline bool waitForLine(const std::filesystem::path& file, const std::string& line)
+{
+    for (int i = 0; i < 1500; ++i) {
+        const auto lines = readLines(file);
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 } // namespace vorn_test
