@@ -183,11 +183,16 @@ bool Game::initialize()
     _splashState = std::make_unique<ScreenState>(this);
     _splashState->initialize();
 
+    // Made now, loaded by prepareMainState().
     _mainState = std::make_unique<MainState>(this);
-    _mainState->initialize();
 
     _applyLaunchOptions();
     return true;
+}
+
+void Game::prepareMainState()
+{
+    if (_mainState && !_mainState->isInitialized()) _mainState->initialize();
 }
 
 void Game::_applyLaunchOptions()
@@ -329,7 +334,7 @@ void Game::shutdown()
     _nextState = nullptr;
 
     if (_mainState) {
-        _mainState->shutdown();
+        if (_mainState->isInitialized()) _mainState->shutdown();
         _mainState.reset();
     }
     if (_splashState) {

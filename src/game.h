@@ -88,6 +88,9 @@ public:
     ScreenState* splashState() { return _splashState.get(); }
     // The battle screen.
     MainState* mainState() { return _mainState.get(); }
+    // Loads the battle screen's pictures, sounds and rules unless that was done. The title
+    // calls it once its first frame is up, so the window shows the game before all that is read.
+    void prepareMainState();
 
 private:
     bool _startupFailed(const std::string& what);

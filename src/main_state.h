@@ -48,6 +48,8 @@ public:
 
     void initialize() override;
     void shutdown() override;
+    bool isInitialized() const { return _initialized; }
+    // Loads the screen first if nothing did.
     void run() override;
     void quit() override;
 

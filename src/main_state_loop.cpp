@@ -21,7 +21,7 @@ using zeph::Vector4;
 
 void MainState::run()
 {
-    ZEPH_ASSERT(_initialized);
+    if (!_initialized) initialize();
     _game->log().info("Starting main state...");
     _running = true;
     // Keys pressed on the screen before are not this screen's.

@@ -48,8 +48,10 @@ void ScreenState::run()
     _running = true;
     // Space pressed on the screen before (it confirms in battle) must not skip this one.
     _inputs.reset();
-    // The picture shows at once, not only after the first event arrives.
+    // The picture shows at once, not only after the first event arrives; the battle screen
+    // loads behind it, and keys pressed meanwhile wait in the event queue.
     _draw();
+    _game->prepareMainState();
     do {
         // Sleeps inside SDL until something happens: no processor time while waiting. A
         // note on screen wakes it now and then, to be taken away after its time.

@@ -104,6 +104,7 @@ protected:
         char* argv[] = {arg0, nullptr};
         game = std::make_unique<Game>(1, argv);
         ASSERT_TRUE(game->initialize()) << "the game did not start; its log:\n" << log();
+        game->prepareMainState();
         ms = game->mainState();
         ASSERT_NE(ms, nullptr);
         probe = std::make_unique<MainStateProbe>(MainStateProbe{*ms});

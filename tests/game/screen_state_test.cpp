@@ -256,20 +256,24 @@ TEST_F(ScreenFixture, InALargerWindowThePictureKeepsWholePixelsBetweenBlackBorde
     for (const auto& p : points) EXPECT_EQ(at(p.x, p.y), p.expected) << p.x << "," << p.y;
 }
 
-TEST_F(ScreenFixture, ThePictureIsOnScreenBeforeTheFirstEventArrives)
+TEST_F(ScreenFixture, ThePictureIsOnScreenBeforeTheFirstEventArrivesAndTheBattleIsLoadedBehindIt)
 {
     ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+    // Starting the game leaves the battle screen to the title.
+    EXPECT_FALSE(game->mainState()->isInitialized());
     // An event source that never delivers anything: it only looks at the window and ends the screen.
     std::vector<Pixel> seen;
+    bool battleLoaded = false;
     int waits = 0;
     screen->setEventWait([&] {
-        if (waits++ == 0) seen = corners();
+        if (waits++ == 0) seen = corners(), battleLoaded = game->mainState()->isInitialized();
         screen->quit();
     });
     game->setNextState(screen);
     game->run();
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(seen, (std::vector<Pixel>{red, blue, green, white}));
+    EXPECT_TRUE(battleLoaded);
 }
 
 TEST_F(ScreenFixture, WithoutFramebufferObjectsTheTitleIsDrawnStraightIntoTheWindowAlike)
