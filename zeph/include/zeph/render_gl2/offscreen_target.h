@@ -6,6 +6,8 @@
 // scene is drawn straight into the window, which gives the same picture.
 #include <GL/glew.h>
 
+#include "zeph/render_gl2/program_object.h"
+
 namespace zeph {
 
 class OffscreenTarget {
@@ -30,18 +32,21 @@ public:
     // buffers take the view's size and become the drawing target with a viewport over all of
     // them; directly, the window is drawn with the rectangle as viewport.
     void begin(int viewWidth, int viewHeight, int x, int y, int width, int height);
-    // Ends the frame: offscreen, the buffer is copied onto the rectangle given to begin() of a
+    // Ends the frame: offscreen, the buffer is drawn onto the rectangle given to begin() of a
     // window windowWidth x windowHeight, whose pixels outside it are cleared to black. The
-    // window's framebuffer is bound afterwards; the caller swaps.
+    // window's framebuffer is bound afterwards, with the program, texture, array buffer and
+    // depth test as they were; the caller swaps.
     void present(int windowWidth, int windowHeight);
 
 private:
     void _resize(int width, int height);
+    void _buildPresentProgram();
 
     bool _framebufferObjects;
     GLuint _framebuffer = 0;
-    GLuint _colour = 0;
+    GLuint _colour = 0; // a texture, drawn to the window as one quad
     GLuint _depth = 0;
+    ProgramObject _present;
     int _width = 0;
     int _height = 0;
     int _destX = 0, _destY = 0, _destWidth = 0, _destHeight = 0;
