@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include <GL/glew.h>
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -150,6 +151,7 @@ bool Game::initialize()
             return _startupFailed("cannot open the window: " + error);
         }
         _window->setMinimumSize(640, 360);
+        _windowConnection = _window->onWindowEvent.connect([this] { _windowChanged = true; });
         if (_settings.fullscreen) _window->setFullscreen(true);
         if (icon->image().isValid()) _window->setIcon(icon->image());
 
@@ -166,6 +168,7 @@ bool Game::initialize()
         }
         _renderModule->shutdown();
         _renderModule.reset();
+        _windowConnection.disconnect();
         _window->destroy();
         _window = nullptr;
     }
@@ -310,6 +313,22 @@ void Game::endFrame()
     _window->swapBuffers();
 }
 
+void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
+{
+    const zeph::PixelViewport& shown = view.empty() ? _frameView : view;
+    if (!_windowChanged && _framesDrawn > 0 && shown == _frameView && camera == _frameCamera &&
+        _renderer->batchesUnchanged())
+        return;
+    beginFrame(view);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    _renderer->useSpriteProgram(camera);
+    _renderer->renderBatches();
+    endFrame();
+    _frameCamera = camera;
+    _windowChanged = false;
+    ++_framesDrawn;
+}
+
 void Game::setNextState(GameState* state)
 {
     // After a quit request nothing more may start in this run, whatever a state still queues.
@@ -354,6 +373,7 @@ void Game::shutdown()
     }
     Mix_Quit();
     if (_window) {
+        _windowConnection.disconnect();
         _window->destroy();
         _window = nullptr;
     }

@@ -13,6 +13,8 @@
 #include "log_file.h"
 #include "settings.h"
 #include "zeph/core/log.h"
+#include "zeph/core/math.h"
+#include "zeph/core/signal.h"
 #include "zeph/render_gl2/pixel_viewport.h"
 
 namespace zeph {
@@ -83,6 +85,13 @@ public:
     // draws the frame of the last one.
     void beginFrame(const zeph::PixelViewport& view);
     void endFrame();
+    // A screen's whole frame once its batches are filled: clears, draws them through the
+    // camera's transform between beginFrame() and endFrame(). A frame that would show what the
+    // window shows already (same batches, view and camera, no window event since) is not
+    // drawn again: a still battle waiting for the player then costs next to nothing.
+    void drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera);
+    // Frames drawBatches() put on the window.
+    uint64_t framesDrawn() const { return _framesDrawn; }
 
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
@@ -112,6 +121,10 @@ private:
     zeph::Renderer* _renderer = nullptr; // owned by _renderModule
     std::unique_ptr<zeph::OffscreenTarget> _sceneTarget;
     zeph::PixelViewport _frameView = zeph::fitPixelViewport(1280, 720);
+    zeph::Matrix4 _frameCamera = zeph::Matrix4::Zero();
+    uint64_t _framesDrawn = 0;
+    bool _windowChanged = true; // uncovered, resized, shown...: its pixels are needed again
+    zeph::Connection _windowConnection;
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;

@@ -1,6 +1,4 @@
 // The battle loop and one frame of it: the turn step, the keys, the drawing.
-#include <GL/glew.h>
-
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/renderer.h"
@@ -91,8 +89,6 @@ void MainState::updateFrame()
     // death blink caught on the standing picture would show the fallen standing again.
     if (_state == BattleOver && _battle) _settleFallen();
 
-    _game->beginFrame(_view);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();
     _sprites.render(_loop.interpolation());
@@ -110,9 +106,7 @@ void MainState::updateFrame()
     _overlay->renderCorner(renderer, _viewHeight(), _game->note());
     if (_paused) _overlay->renderCentre(renderer, _viewHeight(), "Paused");
 
-    renderer->useSpriteProgram(_camera.transform());
-    renderer->renderBatches();
-    _game->endFrame();
+    _game->drawBatches(_view, _camera.transform());
 
     const uint64_t now = _game->sys()->getTimeNs();
     if (++_fpsCount == 60) {

@@ -1,7 +1,5 @@
 #include "screen_state.h"
 
-#include <GL/glew.h>
-
 #include "game.h"
 #include "main_state.h"
 #include "note_overlay.h"
@@ -87,14 +85,10 @@ void ScreenState::_draw()
         t.translate(zeph::Vector3(0, float((view.viewHeight - 360) / 2), 0));
         _entity.setTransform(t);
     }
-    _game->beginFrame(view);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer->clearBatches();
     _entities.updateWorldTransform();
     // Where the picture is now, not where the frame before had it: a resize moves it at once.
     _sprites.render(1.0f);
     _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());
-    renderer->useSpriteProgram(_camera.transform());
-    renderer->renderBatches();
-    _game->endFrame();
+    _game->drawBatches(view, _camera.transform());
 }

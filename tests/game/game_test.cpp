@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "game.h"
+#include "render_gl2/sprite_quad.h"
 #include "sound_player.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
+#include "zeph/render_gl2/orthographic_camera.h"
+#include "zeph/render_gl2/pixel_viewport.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
@@ -536,5 +539,69 @@ TEST_F(GameFixture, ABrokenSettingsFileStartsWithTheDefaultsAndOneWarning)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("game: Settings file \"", 0) == 0; }),
               1);
+    game.shutdown();
+}
+
+TEST_F(GameFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWindowChanges)
+{
+    Game game(1, argv);
+    ASSERT_TRUE(game.initialize()) << game.startupError();
+    zeph::Renderer& renderer = *game.renderer();
+    const zeph::Texture& texture = renderer.defaultTexture();
+    auto scene = [&](float x) {
+        renderer.clearBatches();
+        vorn_test::addQuad(renderer.batchBuffer(renderer.spriteShader().program, &texture, &renderer.spriteFormat()),
+                           x, 0, x + 64, 64, 0, zeph::Vector4(1, 1, 1, 1));
+    };
+    zeph::OrthographicCamera camera;
+    camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
+    const zeph::PixelViewport view = zeph::fitPixelViewport(1280, 720);
+    auto draw = [&] { game.drawBatches(view, camera.transform()); };
+
+    // The window's own first events (shown, exposed) ask for the frame once more.
+    scene(0);
+    draw();
+    game.sys()->dispatchPendingEvents();
+    draw();
+    const uint64_t settled = game.framesDrawn();
+    EXPECT_GE(settled, 1u);
+    for (int i = 0; i < 3; ++i) scene(0), draw();
+    EXPECT_EQ(game.framesDrawn(), settled);
+    // The window still shows it: the quad's 128 x 128 pixels at the bottom-left corner.
+    int w = 0, h = 0;
+    const std::vector<vorn_test::Pixel> shown = vorn_test::captureWindow(game.window()->sdlWindow(), &w, &h);
+    ASSERT_EQ(shown.size(), size_t(1280 * 720));
+    EXPECT_FALSE(shown[size_t(719 - 64) * 1280 + 64] == (vorn_test::Pixel{0, 0, 0}));
+    EXPECT_EQ(shown[size_t(719 - 64) * 1280 + 200], (vorn_test::Pixel{0, 0, 0}));
+
+    const struct {
+        const char* name;
+        std::function<void()> frame;
+    } changes[] = {
+        {"a moved quad", [&] { scene(1), draw(); }},
+        {"another camera",
+         [&] {
+             camera.setViewBox(zeph::Box3(zeph::Vector3(1, 0, -1), zeph::Vector3(641, 360, 1)));
+             scene(1), draw();
+         }},
+        {"another view", [&] { scene(1), game.drawBatches(zeph::fitPixelViewport(1920, 1080), camera.transform()); }},
+        {"back to the first view", [&] { scene(1), draw(); }},
+        {"an uncovered window",
+         [&] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_EXPOSED;
+             e.window.windowID = SDL_GetWindowID(game.window()->sdlWindow());
+             SDL_PushEvent(&e);
+             game.sys()->dispatchPendingEvents();
+             scene(1), draw();
+         }},
+    };
+    uint64_t drawn = game.framesDrawn();
+    for (const auto& c : changes) {
+        c.frame();
+        EXPECT_EQ(game.framesDrawn(), drawn + 1) << c.name;
+        drawn = game.framesDrawn();
+    }
     game.shutdown();
 }

@@ -330,6 +330,43 @@ TEST_F(RendererTest, ClearedBatchesDrawNothingAndKeepTheirBuffers)
     EXPECT_EQ(b.vertexBufferId(), vbo);
 }
 
+TEST_F(RendererTest, BatchesCountAsUnchangedOnlyWhenTheyHoldWhatWasDrawnLast)
+{
+    Texture& redSheet = solidTexture({255, 0, 0, 255});
+    Texture& blueSheet = solidTexture({0, 0, 255, 255});
+    auto fillScene = [&] {
+        renderer->clearBatches();
+        addQuad(batch(redSheet), 0, 0, 32, 32, 0, Vector4(1, 1, 1, 1));
+        addQuad(batch(blueSheet), 32, 0, 64, 32, 0, Vector4(1, 1, 1, 1));
+    };
+    // Nothing drawn yet: a scene is news.
+    fillScene();
+    EXPECT_FALSE(renderer->batchesUnchanged());
+    drawFrame();
+    const struct {
+        const char* name;
+        std::function<void()> change; // after the scene is filled again
+        bool unchanged;
+    } cases[] = {
+        {"the same scene", [] {}, true},
+        {"a quad one unit over", [&] { addQuad(batch(redSheet), 1, 0, 33, 32, 0, Vector4(1, 1, 1, 1)); }, false},
+        {"another colour", [&] { addQuad(batch(redSheet), 0, 0, 32, 32, 0, Vector4(1, 1, 1, 0.5f)); }, false},
+        {"a quad of the other texture", [&] { addQuad(batch(blueSheet), 0, 0, 32, 32, 0, Vector4(1, 1, 1, 1)); }, false},
+        {"one batch emptied", [&] { batch(blueSheet).clear(); }, false},
+        {"everything emptied", [&] { renderer->clearBatches(); }, false},
+    };
+    for (const auto& c : cases) {
+        fillScene();
+        c.change();
+        EXPECT_EQ(renderer->batchesUnchanged(), c.unchanged) << c.name;
+        // Once drawn, the same batches are what the window shows.
+        drawFrame();
+        EXPECT_TRUE(renderer->batchesUnchanged()) << c.name;
+        fillScene();
+        drawFrame();
+    }
+}
+
 TEST_F(RendererTest, CompiledProgramsTakeTheirAttributeLocationsFromTheFormat)
 {
     // Locations in neither declaration, alphabetical nor reverse order, so a driver choosing

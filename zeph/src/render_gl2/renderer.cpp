@@ -168,6 +168,7 @@ void Renderer::useSpriteProgram(const Matrix4& view) const
 
 void Renderer::renderBatches()
 {
+    _describeBatches(_drawn);
     glActiveTexture(GL_TEXTURE0);
     for (auto& batch : _batches) {
         const BatchKey& key = batch.first;
@@ -178,6 +179,31 @@ void Renderer::renderBatches()
         key.format->setup();
         glDrawElements(GL_TRIANGLES, GLsizei(buffer.indexCount()), GL_UNSIGNED_INT, nullptr);
         key.format->clear();
+    }
+}
+
+bool Renderer::batchesUnchanged() const
+{
+    _describeBatches(_current);
+    return _current == _drawn;
+}
+
+void Renderer::_describeBatches(std::vector<uint8_t>& out) const
+{
+    out.clear();
+    auto append = [&out](const void* data, size_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    };
+    for (const auto& [key, buffer] : _batches) {
+        if (buffer.indexCount() == 0) continue;
+        const GLuint texture = key.texture ? key.texture->id() : 0;
+        const unsigned counts[2] = {buffer.vertexCount(), buffer.indexCount()};
+        append(&key, sizeof key);
+        append(&texture, sizeof texture);
+        append(counts, sizeof counts);
+        append(buffer.vertexData(), size_t(buffer.vertexCount()) * size_t(buffer.vertexSize()));
+        append(buffer.indexData(), size_t(buffer.indexCount()) * sizeof(GLuint));
     }
 }
 

@@ -12,7 +12,7 @@ namespace zeph {
 
 class OffscreenTarget {
 public:
-    // Whether the current context has framebuffer objects with blitting.
+    // Whether the current context has framebuffer objects.
     static bool driverHasFramebufferObjects();
 
     // `framebufferObjects` false draws directly, as on a driver without them.

@@ -101,6 +101,10 @@ public:
     void useSpriteProgram(const Matrix4& view) const;
     // One program bind, texture bind, upload and draw call per batch.
     void renderBatches();
+    // Whether the batches hold exactly what the last renderBatches() drew: the same keys,
+    // vertices and indices, byte for byte, so a still scene need not be drawn again. A
+    // texture's pixels are taken to stay as they were uploaded.
+    bool batchesUnchanged() const;
 
     ShaderObject compileShader(const char* name, GLenum type, const GlslSource& source);
     ProgramObject compileProgram(const char* name, const VertexFormat& format, const ShaderObject& vertex,
@@ -111,6 +115,8 @@ public:
 
 private:
     VertexBuffer& _findBatch(const BatchKey& key);
+    // Every non-empty batch's key, texture name, counts, vertices and indices, in draw order.
+    void _describeBatches(std::vector<uint8_t>& out) const;
     // A valid texture of this file under any flags, or null.
     const Texture* _uploadedTexture(const std::string& path) const;
 
@@ -127,6 +133,8 @@ private:
     std::vector<std::pair<BatchKey, VertexBuffer*>> _batchList;
     BatchKey _lastKey{nullptr, nullptr, nullptr};
     VertexBuffer* _lastBuffer = nullptr;
+    std::vector<uint8_t> _drawn;           // _describeBatches() at the last renderBatches()
+    mutable std::vector<uint8_t> _current; // the same now, kept for its capacity
 };
 
 } // namespace zeph
