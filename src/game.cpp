@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -316,9 +317,27 @@ void Game::endFrame()
 void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
 {
     const zeph::PixelViewport& shown = view.empty() ? _frameView : view;
-    if (!_windowChanged && _framesDrawn > 0 && shown == _frameView && camera == _frameCamera &&
-        _renderer->batchesUnchanged())
+    const bool sameFrame = !_windowChanged && _framesDrawn > 0 && shown == _frameView && camera == _frameCamera;
+    const std::optional<zeph::Box2> changed = sameFrame ? _renderer->changedArea() : std::nullopt;
+    if (changed && changed->isEmpty()) return;
+    // Offscreen, where the driver can copy part of a frame to the window, only the pixels
+    // round what changed are drawn again: the scene's buffer keeps the rest of the frame.
+    if (changed && _sceneTarget->isOffscreen() && _window->canCopyToScreen()) {
+        const zeph::OffscreenTarget::Rect part = changedPixels(*changed, camera, shown.viewWidth, shown.viewHeight);
+        if (part.width <= 0 || part.height <= 0) return; // all of it outside the view
+        beginFrame(view);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part.x, part.y, part.width, part.height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        _renderer->useSpriteProgram(camera);
+        _renderer->renderBatches();
+        glDisable(GL_SCISSOR_TEST);
+        const zeph::OffscreenTarget::Rect onWindow = _sceneTarget->presentPart(part);
+        _window->copyToScreen(onWindow.x, onWindow.y, onWindow.width, onWindow.height);
+        ++_framesDrawn;
+        ++_partFramesDrawn;
         return;
+    }
     beginFrame(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _renderer->useSpriteProgram(camera);
@@ -327,6 +346,22 @@ void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& cam
     _frameCamera = camera;
     _windowChanged = false;
     ++_framesDrawn;
+}
+
+zeph::OffscreenTarget::Rect changedPixels(const zeph::Box2& area, const zeph::Matrix4& camera, int width, int height)
+{
+    // Through the camera to -1..1, then to the buffer's pixels; a pixel more on every side
+    // takes in edges that round outwards.
+    zeph::Box2 ndc;
+    for (int corner = 0; corner < 4; ++corner) {
+        const zeph::Vector2 p = area.corner(zeph::Box2::CornerType(corner));
+        ndc.extend((camera * zeph::Vector4(p.x(), p.y(), 0.f, 1.f)).head<2>());
+    }
+    const int x0 = std::max(0, int(std::floor((ndc.min().x() + 1.f) * 0.5f * float(width))) - 1);
+    const int y0 = std::max(0, int(std::floor((ndc.min().y() + 1.f) * 0.5f * float(height))) - 1);
+    const int x1 = std::min(width, int(std::ceil((ndc.max().x() + 1.f) * 0.5f * float(width))) + 1);
+    const int y1 = std::min(height, int(std::ceil((ndc.max().y() + 1.f) * 0.5f * float(height))) + 1);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void Game::setNextState(GameState* state)

@@ -15,6 +15,7 @@
 #include "zeph/core/log.h"
 #include "zeph/core/math.h"
 #include "zeph/core/signal.h"
+#include "zeph/render_gl2/offscreen_target.h"
 #include "zeph/render_gl2/pixel_viewport.h"
 
 namespace zeph {
@@ -90,8 +91,9 @@ public:
     // window shows already (same batches, view and camera, no window event since) is not
     // drawn again: a still battle waiting for the player then costs next to nothing.
     void drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera);
-    // Frames drawBatches() put on the window.
+    // Frames drawBatches() put on the window, and how many of them only in part.
     uint64_t framesDrawn() const { return _framesDrawn; }
+    uint64_t partFramesDrawn() const { return _partFramesDrawn; }
 
     // The picture screen: the splash first, the credits later.
     ScreenState* splashState() { return _splashState.get(); }
@@ -123,6 +125,7 @@ private:
     zeph::PixelViewport _frameView = zeph::fitPixelViewport(1280, 720);
     zeph::Matrix4 _frameCamera = zeph::Matrix4::Zero();
     uint64_t _framesDrawn = 0;
+    uint64_t _partFramesDrawn = 0;
     bool _windowChanged = true; // uncovered, resized, shown...: its pixels are needed again
     zeph::Connection _windowConnection;
     std::unique_ptr<SoundPlayer> _soundPlayer;
@@ -140,6 +143,10 @@ private:
     std::string _note;
     uint64_t _noteStart = 0;
 };
+
+// The offscreen pixels (of a view width x height) that a box of sprite coordinates covers
+// through the camera, with a pixel to spare on each side, clipped to the view.
+zeph::OffscreenTarget::Rect changedPixels(const zeph::Box2& area, const zeph::Matrix4& camera, int width, int height);
 
 // Runs the queued states; an exception escaping one is logged and reported on standard
 // error. Returns the process exit status.

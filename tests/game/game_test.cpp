@@ -18,6 +18,7 @@
 #include "sound_player.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
+#include "support/x_server.h"
 #include "zeph/render_gl2/orthographic_camera.h"
 #include "zeph/render_gl2/pixel_viewport.h"
 #include "zeph/render_gl2/renderer.h"
@@ -71,6 +72,26 @@ struct GameFixture : ::testing::Test {
         return int(std::count(lines.begin(), lines.end(), line));
     }
 };
+
+// The pixel tests' windows on a display of their own, where no other test's window covers them.
+struct OwnDisplayFixture : GameFixture {
+    vorn_test::XServer server;
+    ScopedEnv display{"DISPLAY", server.name()};
+    void SetUp() override { ASSERT_FALSE(server.name().empty()) << "no virtual X server"; }
+};
+
+// Draws `frame` until the window's own first events (mapped, shown, exposed) are over: the
+// X server may clear a newly mapped window after the first frames reached it.
+void settleWindow(Game& game, const std::function<void()>& frame)
+{
+    for (int i = 0; i < 100; ++i) {
+        game.sys()->dispatchPendingEvents();
+        const uint64_t before = game.framesDrawn();
+        frame();
+        if (i > 0 && game.framesDrawn() == before) return;
+        SDL_Delay(10);
+    }
+}
 
 } // namespace
 
@@ -542,7 +563,7 @@ TEST_F(GameFixture, ABrokenSettingsFileStartsWithTheDefaultsAndOneWarning)
     game.shutdown();
 }
 
-TEST_F(GameFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWindowChanges)
+TEST_F(OwnDisplayFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWindowChanges)
 {
     Game game(1, argv);
     ASSERT_TRUE(game.initialize()) << game.startupError();
@@ -558,11 +579,7 @@ TEST_F(GameFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWindowCha
     const zeph::PixelViewport view = zeph::fitPixelViewport(1280, 720);
     auto draw = [&] { game.drawBatches(view, camera.transform()); };
 
-    // The window's own first events (shown, exposed) ask for the frame once more.
-    scene(0);
-    draw();
-    game.sys()->dispatchPendingEvents();
-    draw();
+    settleWindow(game, [&] { scene(0), draw(); });
     const uint64_t settled = game.framesDrawn();
     EXPECT_GE(settled, 1u);
     for (int i = 0; i < 3; ++i) scene(0), draw();
@@ -602,6 +619,58 @@ TEST_F(GameFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWindowCha
         c.frame();
         EXPECT_EQ(game.framesDrawn(), drawn + 1) << c.name;
         drawn = game.framesDrawn();
+    }
+    game.shutdown();
+}
+
+TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
+{
+    Game game(1, argv);
+    ASSERT_TRUE(game.initialize()) << game.startupError();
+    ASSERT_TRUE(game.drawsOffscreen());
+    // Mesa's GLX, as here, copies part of a frame; elsewhere every frame is whole.
+    ASSERT_TRUE(game.window()->canCopyToScreen());
+    zeph::Renderer& renderer = *game.renderer();
+    const zeph::Texture& texture = renderer.defaultTexture();
+    auto scene = [&](float x, float alpha) {
+        renderer.clearBatches();
+        zeph::VertexBuffer& b =
+            renderer.batchBuffer(renderer.spriteShader().program, &texture, &renderer.spriteFormat());
+        vorn_test::addQuad(b, 10, 10, 74, 74, 0, zeph::Vector4(1, 1, 1, 1));
+        vorn_test::addQuad(b, x, 100, x + 50, 150, 0.5f, zeph::Vector4(1, 0.5f, 1, alpha));
+    };
+    zeph::OrthographicCamera camera;
+    camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
+    const zeph::PixelViewport view = zeph::fitPixelViewport(1280, 720);
+    auto capture = [&] {
+        int w = 0, h = 0;
+        return vorn_test::captureWindow(game.window()->sdlWindow(), &w, &h);
+    };
+    auto expose = [&] {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_EXPOSED;
+        e.window.windowID = SDL_GetWindowID(game.window()->sdlWindow());
+        SDL_PushEvent(&e);
+        game.sys()->dispatchPendingEvents();
+    };
+    settleWindow(game, [&] { scene(200, 1), game.drawBatches(view, camera.transform()); });
+
+    // Moved a little, then moved away, then cut out (alpha below a half): each time the
+    // window drawn in part equals the window drawn whole.
+    for (const auto& [x, alpha] : {std::pair{203.f, 1.f}, std::pair{420.f, 1.f}, std::pair{420.f, 0.25f}}) {
+        const uint64_t parts = game.partFramesDrawn();
+        scene(x, alpha);
+        game.drawBatches(view, camera.transform());
+        EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
+        const std::vector<vorn_test::Pixel> inPart = capture();
+        expose();
+        scene(x, alpha);
+        game.drawBatches(view, camera.transform());
+        EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
+        const std::vector<vorn_test::Pixel> whole = capture();
+        ASSERT_EQ(inPart.size(), whole.size());
+        EXPECT_TRUE(inPart == whole) << x << ": the window drawn in part differs from the whole frame";
     }
     game.shutdown();
 }

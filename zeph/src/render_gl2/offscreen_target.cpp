@@ -95,6 +95,47 @@ void OffscreenTarget::_buildPresentProgram()
     ZEPH_GL_CHECK();
 }
 
+OffscreenTarget::Rect OffscreenTarget::presentPart(const Rect& part)
+{
+    ZEPH_ASSERT(_framebufferObjects && _width > 0 && _height > 0);
+    const int scale = _destWidth / _width;
+    const Rect shown{_destX + part.x * scale, _destY + part.y * scale, part.width * scale, part.height * scale};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(shown.x, shown.y, shown.width, shown.height);
+    _drawPresentQuad();
+    glDisable(GL_SCISSOR_TEST);
+    ZEPH_GL_CHECK();
+    return shown;
+}
+
+void OffscreenTarget::_drawPresentQuad()
+{
+    GLint program = 0, unit = 0, texture = 0, arrayBuffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    // Each scale x scale block of the rectangle samples inside one texel: nearest filtering
+    // repeats every pixel of the scene whole.
+    glViewport(_destX, _destY, _destWidth, _destHeight);
+    glDisable(GL_DEPTH_TEST);
+    _present.use();
+    glBindTexture(GL_TEXTURE_2D, _colour);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(cornerAttribute);
+    glVertexAttribPointer(cornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, presentCorners);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(cornerAttribute);
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glActiveTexture(GLenum(unit));
+    glUseProgram(GLuint(program));
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+}
+
 void OffscreenTarget::begin(int viewWidth, int viewHeight, int x, int y, int width, int height)
 {
     _destX = x;
@@ -119,29 +160,7 @@ void OffscreenTarget::present(int windowWidth, int windowHeight)
         glViewport(0, 0, windowWidth, windowHeight);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    GLint program = 0, unit = 0, texture = 0, arrayBuffer = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-    glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    // Each scale x scale block of the rectangle samples inside one texel: nearest filtering
-    // repeats every pixel of the scene whole.
-    glViewport(_destX, _destY, _destWidth, _destHeight);
-    glDisable(GL_DEPTH_TEST);
-    _present.use();
-    glBindTexture(GL_TEXTURE_2D, _colour);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(cornerAttribute);
-    glVertexAttribPointer(cornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, presentCorners);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(cornerAttribute);
-    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
-    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
-    glActiveTexture(GLenum(unit));
-    glUseProgram(GLuint(program));
-    if (depthTest) glEnable(GL_DEPTH_TEST);
+    _drawPresentQuad();
     ZEPH_GL_CHECK();
 }
 

@@ -1,5 +1,6 @@
 #include "zeph/render_gl2/renderer.h"
 
+#include <cstring>
 #include <vector>
 
 #include "zeph/core/assert.h"
@@ -168,7 +169,18 @@ void Renderer::useSpriteProgram(const Matrix4& view) const
 
 void Renderer::renderBatches()
 {
-    _describeBatches(_drawn);
+    size_t next = 0;
+    for (const auto& [key, buffer] : _batches) {
+        if (buffer.indexCount() == 0) continue;
+        if (next == _drawn.size()) _drawn.emplace_back();
+        DrawnBatch& drawn = _drawn[next++];
+        drawn.key = key;
+        drawn.texture = key.texture ? key.texture->id() : 0;
+        drawn.vertices.assign(buffer.vertexData(),
+                              buffer.vertexData() + size_t(buffer.vertexCount()) * size_t(buffer.vertexSize()));
+        drawn.indices.assign(buffer.indexData(), buffer.indexData() + buffer.indexCount());
+    }
+    _drawn.resize(next);
     glActiveTexture(GL_TEXTURE0);
     for (auto& batch : _batches) {
         const BatchKey& key = batch.first;
@@ -184,27 +196,54 @@ void Renderer::renderBatches()
 
 bool Renderer::batchesUnchanged() const
 {
-    _describeBatches(_current);
-    return _current == _drawn;
+    const std::optional<Box2> area = changedArea();
+    return area && area->isEmpty();
 }
 
-void Renderer::_describeBatches(std::vector<uint8_t>& out) const
+std::optional<Box2> Renderer::changedArea() const
 {
-    out.clear();
-    auto append = [&out](const void* data, size_t size) {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        out.insert(out.end(), bytes, bytes + size);
-    };
+    Box2 area;
+    size_t next = 0;
     for (const auto& [key, buffer] : _batches) {
         if (buffer.indexCount() == 0) continue;
+        if (next == _drawn.size()) return std::nullopt;
+        const DrawnBatch& was = _drawn[next++];
+        const size_t vertexBytes = size_t(buffer.vertexCount()) * size_t(buffer.vertexSize());
         const GLuint texture = key.texture ? key.texture->id() : 0;
-        const unsigned counts[2] = {buffer.vertexCount(), buffer.indexCount()};
-        append(&key, sizeof key);
-        append(&texture, sizeof texture);
-        append(counts, sizeof counts);
-        append(buffer.vertexData(), size_t(buffer.vertexCount()) * size_t(buffer.vertexSize()));
-        append(buffer.indexData(), size_t(buffer.indexCount()) * sizeof(GLuint));
+        if (!(was.key == key) || was.texture != texture || was.vertices.size() != vertexBytes ||
+            was.indices.size() != buffer.indexCount())
+            return std::nullopt;
+        const uint8_t* vertices = buffer.vertexData();
+        const GLuint* indices = buffer.indexData();
+        if (std::memcmp(was.vertices.data(), vertices, vertexBytes) == 0 &&
+            std::memcmp(was.indices.data(), indices, was.indices.size() * sizeof(GLuint)) == 0)
+            continue;
+        if (key.format != &_spriteFormat) return std::nullopt;
+        // Triangle by triangle: one that moved leaves pixels where it was and covers new ones.
+        constexpr size_t stride = sizeof(SpriteVertex);
+        const size_t count = buffer.vertexCount();
+        auto position = [](const uint8_t* vertex) {
+            Vector2 p;
+            std::memcpy(p.data(), vertex, sizeof p); // x and y lead the sprite vertex
+            return p;
+        };
+        for (size_t t = 0; t + 2 < was.indices.size(); t += 3) {
+            bool same = true;
+            for (size_t k = t; k < t + 3; ++k) {
+                if (indices[k] >= count || was.indices[k] >= count) return std::nullopt;
+                if (indices[k] != was.indices[k] ||
+                    std::memcmp(vertices + indices[k] * stride, was.vertices.data() + indices[k] * stride, stride) != 0)
+                    same = false;
+            }
+            if (same) continue;
+            for (size_t k = t; k < t + 3; ++k) {
+                area.extend(position(vertices + indices[k] * stride));
+                area.extend(position(was.vertices.data() + was.indices[k] * stride));
+            }
+        }
     }
+    if (next != _drawn.size()) return std::nullopt;
+    return area;
 }
 
 ShaderObject Renderer::compileShader(const char* name, GLenum type, const GlslSource& source)

@@ -1,5 +1,9 @@
 #include "zeph/sys_sdl2/window.h"
 
+#include <SDL_syswm.h>
+
+#include <cstring>
+
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/sys_module.h"
 
@@ -115,6 +119,31 @@ uint32_t Window::windowId()
 void Window::swapBuffers()
 {
     SDL_GL_SwapWindow(_window);
+}
+
+bool Window::canCopyToScreen()
+{
+    if (_copyLookedUp) return _copySubBuffer != nullptr;
+    _copyLookedUp = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!_window || !SDL_GetWindowWMInfo(_window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Asked of GLX through SDL, which loaded the GL library: the system module links no GL.
+    using QueryExtensions = const char* (*)(void* display, int screen);
+    auto query = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    const char* extensions = query ? query(info.info.x11.display, DefaultScreen(info.info.x11.display)) : nullptr;
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return false;
+    _copySubBuffer = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    _xDisplay = info.info.x11.display;
+    _xWindow = info.info.x11.window;
+    _log().debug("Partial frames are copied to the window (GLX_MESA_copy_sub_buffer).");
+    return _copySubBuffer != nullptr;
+}
+
+void Window::copyToScreen(int x, int y, int width, int height)
+{
+    ZEPH_ASSERT(canCopyToScreen());
+    _copySubBuffer(_xDisplay, _xWindow, x, y, width, height);
 }
 
 void Window::setMinimumSize(int width, int height)

@@ -37,10 +37,18 @@ public:
     // window's framebuffer is bound afterwards, with the program, texture, array buffer and
     // depth test as they were; the caller swaps.
     void present(int windowWidth, int windowHeight);
+    // The same for the buffer's pixels in (x, y, width, height) alone, from the bottom-left
+    // corner; the rest of the window, borders too, is left as it is. Gives the window's
+    // rectangle they cover. Offscreen only.
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Rect presentPart(const Rect& part);
 
 private:
     void _resize(int width, int height);
     void _buildPresentProgram();
+    void _drawPresentQuad();
 
     bool _framebufferObjects;
     GLuint _framebuffer = 0;

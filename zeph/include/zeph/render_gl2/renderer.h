@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -105,6 +106,12 @@ public:
     // vertices and indices, byte for byte, so a still scene need not be drawn again. A
     // texture's pixels are taken to stay as they were uploaded.
     bool batchesUnchanged() const;
+    // Where the scene differs from the last renderBatches(): the box, in the coordinates the
+    // sprite vertices are given in (before the camera), around every triangle that changed,
+    // as it was and as it is; empty when nothing did. Nothing when the change has no such
+    // bound (a batch came, went or changed its length, or another vertex format changed):
+    // then the whole frame differs.
+    std::optional<Box2> changedArea() const;
 
     ShaderObject compileShader(const char* name, GLenum type, const GlslSource& source);
     ProgramObject compileProgram(const char* name, const VertexFormat& format, const ShaderObject& vertex,
@@ -115,8 +122,13 @@ public:
 
 private:
     VertexBuffer& _findBatch(const BatchKey& key);
-    // Every non-empty batch's key, texture name, counts, vertices and indices, in draw order.
-    void _describeBatches(std::vector<uint8_t>& out) const;
+    // What one non-empty batch held when it was drawn.
+    struct DrawnBatch {
+        BatchKey key;
+        GLuint texture;
+        std::vector<uint8_t> vertices;
+        std::vector<GLuint> indices;
+    };
     // A valid texture of this file under any flags, or null.
     const Texture* _uploadedTexture(const std::string& path) const;
 
@@ -133,8 +145,7 @@ private:
     std::vector<std::pair<BatchKey, VertexBuffer*>> _batchList;
     BatchKey _lastKey{nullptr, nullptr, nullptr};
     VertexBuffer* _lastBuffer = nullptr;
-    std::vector<uint8_t> _drawn;           // _describeBatches() at the last renderBatches()
-    mutable std::vector<uint8_t> _current; // the same now, kept for its capacity
+    std::vector<DrawnBatch> _drawn; // at the last renderBatches(), in draw order
 };
 
 } // namespace zeph

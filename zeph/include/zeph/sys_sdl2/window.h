@@ -29,6 +29,11 @@ public:
     int height();
     uint32_t windowId();
     void swapBuffers();
+    // Copies a rectangle of the back buffer (x, y from the bottom-left corner, in pixels) onto
+    // the window and leaves the rest of the window as it is, where the GL driver offers it
+    // (GLX_MESA_copy_sub_buffer, as Mesa does). The back buffer keeps its contents.
+    bool canCopyToScreen();
+    void copyToScreen(int x, int y, int width, int height);
     // Borderless full screen on the window's display (SDL's desktop mode), or back to the
     // window; false, and logged, when SDL refuses.
     bool setFullscreen(bool on);
@@ -55,6 +60,12 @@ private:
     SysModule* _sys;
     SDL_Window* _window = nullptr;
     SDL_GLContext _glContext = nullptr;
+    // glXCopySubBufferMESA and what it needs, looked up on first use.
+    using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+    bool _copyLookedUp = false;
+    CopySubBuffer _copySubBuffer = nullptr;
+    void* _xDisplay = nullptr;
+    unsigned long _xWindow = 0;
     // The size to return to when leaving full screen.
     int _windowedWidth = 0;
     int _windowedHeight = 0;
