@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -363,6 +364,63 @@ TEST_F(RendererTest, BatchesCountAsUnchangedOnlyWhenTheyHoldWhatWasDrawnLast)
         drawFrame();
         EXPECT_TRUE(renderer->batchesUnchanged()) << c.name;
         fillScene();
+        drawFrame();
+    }
+}
+
+TEST_F(RendererTest, TheChangedAreaBoundsWhatChangedAsItWasAndAsItIs)
+{
+    Texture& redSheet = solidTexture({255, 0, 0, 255});
+    Texture& blueSheet = solidTexture({0, 0, 255, 255});
+    const Vector4 white(1, 1, 1, 1);
+    // A red quad at (0, 0)-(10, 10) and a blue one at (100, 100)-(110, 110).
+    auto fillScene = [&] {
+        renderer->clearBatches();
+        addQuad(batch(redSheet), 0, 0, 10, 10, 0, white);
+        addQuad(batch(blueSheet), 100, 100, 110, 110, 0, white);
+    };
+    VertexFormat otherFormat(sizeof(SpriteVertex), spriteVertexAttribs);
+    const struct {
+        const char* name;
+        std::function<void()> change; // on the filled scene
+        std::optional<Box2> area;
+    } cases[] = {
+        {"nothing", [] {}, Box2()},
+        {"the blue quad moved",
+         [&] {
+             batch(blueSheet).clear();
+             addQuad(batch(blueSheet), 105, 100, 115, 110, 0, white);
+         },
+         Box2(Vector2(100, 100), Vector2(115, 110))},
+        {"the red quad recoloured",
+         [&] {
+             batch(redSheet).clear();
+             addQuad(batch(redSheet), 0, 0, 10, 10, 0, Vector4(1, 1, 1, 0.5f));
+         },
+         Box2(Vector2(0, 0), Vector2(10, 10))},
+        {"a red quad more", [&] { addQuad(batch(redSheet), 50, 60, 70, 80, 0, white); },
+         Box2(Vector2(0, 0), Vector2(70, 80))},
+        {"the blue batch gone", [&] { batch(blueSheet).clear(); }, Box2(Vector2(100, 100), Vector2(110, 110))},
+        {"a batch of another vertex format",
+         [&] {
+             addQuad(renderer->batchBuffer(renderer->spriteShader().program, &redSheet, &otherFormat), 0, 0, 1, 1, 0,
+                     white);
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        fillScene();
+        drawFrame();
+        c.change();
+        const std::optional<Box2> area = renderer->changedArea();
+        ASSERT_EQ(area.has_value(), c.area.has_value()) << c.name;
+        if (!area) continue;
+        EXPECT_EQ(area->isEmpty(), c.area->isEmpty()) << c.name;
+        if (!area->isEmpty()) {
+            EXPECT_TRUE(area->isApprox(*c.area))
+                << c.name << ": " << area->min().transpose() << " - " << area->max().transpose();
+        }
+        renderer->clearBatches();
         drawFrame();
     }
 }

@@ -1,5 +1,6 @@
 #include "zeph/render_gl2/renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,18 @@
 #include "zeph/utils/loader.h"
 
 namespace zeph {
+
+namespace {
+
+// x and y lead the sprite vertex.
+Vector2 spritePosition(const uint8_t* vertex)
+{
+    Vector2 p;
+    std::memcpy(p.data(), vertex, sizeof p);
+    return p;
+}
+
+} // namespace
 
 // The empty defines let the precision qualifiers pass a desktop GLSL compiler.
 const char* const Renderer::vertexShaderText = "#define lowp\n"
@@ -202,47 +215,71 @@ bool Renderer::batchesUnchanged() const
 
 std::optional<Box2> Renderer::changedArea() const
 {
+    constexpr size_t stride = sizeof(SpriteVertex);
     Box2 area;
-    size_t next = 0;
+    // Extends the area by every triangle of a batch's vertices; false for an index past them.
+    auto extendAll = [&area](const uint8_t* vertices, size_t vertexCount, const GLuint* indices, size_t indexCount) {
+        for (size_t k = 0; k < indexCount; ++k) {
+            if (indices[k] >= vertexCount) return false;
+            area.extend(spritePosition(vertices + indices[k] * stride));
+        }
+        return true;
+    };
+    std::vector<bool> seen(_drawn.size(), false);
+    size_t lastSeen = 0;
     for (const auto& [key, buffer] : _batches) {
         if (buffer.indexCount() == 0) continue;
-        if (next == _drawn.size()) return std::nullopt;
-        const DrawnBatch& was = _drawn[next++];
+        const auto was = std::find_if(_drawn.begin(), _drawn.end(), [&](const DrawnBatch& d) { return d.key == key; });
         const size_t vertexBytes = size_t(buffer.vertexCount()) * size_t(buffer.vertexSize());
-        const GLuint texture = key.texture ? key.texture->id() : 0;
-        if (!(was.key == key) || was.texture != texture || was.vertices.size() != vertexBytes ||
-            was.indices.size() != buffer.indexCount())
-            return std::nullopt;
         const uint8_t* vertices = buffer.vertexData();
         const GLuint* indices = buffer.indexData();
-        if (std::memcmp(was.vertices.data(), vertices, vertexBytes) == 0 &&
-            std::memcmp(was.indices.data(), indices, was.indices.size() * sizeof(GLuint)) == 0)
-            continue;
+        const GLuint texture = key.texture ? key.texture->id() : 0;
+        const bool same = was != _drawn.end() && was->texture == texture && was->vertices.size() == vertexBytes &&
+                          was->indices.size() == buffer.indexCount() &&
+                          std::memcmp(was->vertices.data(), vertices, vertexBytes) == 0 &&
+                          std::memcmp(was->indices.data(), indices, was->indices.size() * sizeof(GLuint)) == 0;
+        if (was != _drawn.end()) {
+            // Batches drawn in another order meet differently where they overlap at one depth.
+            const size_t at = size_t(was - _drawn.begin());
+            if (at < lastSeen) return std::nullopt;
+            lastSeen = at;
+            seen[at] = true;
+        }
+        if (same) continue;
         if (key.format != &_spriteFormat) return std::nullopt;
-        // Triangle by triangle: one that moved leaves pixels where it was and covers new ones.
-        constexpr size_t stride = sizeof(SpriteVertex);
         const size_t count = buffer.vertexCount();
-        auto position = [](const uint8_t* vertex) {
-            Vector2 p;
-            std::memcpy(p.data(), vertex, sizeof p); // x and y lead the sprite vertex
-            return p;
-        };
-        for (size_t t = 0; t + 2 < was.indices.size(); t += 3) {
-            bool same = true;
+        if (was == _drawn.end() || was->texture != texture || was->vertices.size() != vertexBytes ||
+            was->indices.size() != buffer.indexCount()) {
+            // Come, gone or resized: all it covered and covers.
+            if (!extendAll(vertices, count, indices, buffer.indexCount())) return std::nullopt;
+            if (was != _drawn.end() &&
+                !extendAll(was->vertices.data(), was->vertices.size() / stride, was->indices.data(), was->indices.size()))
+                return std::nullopt;
+            continue;
+        }
+        // Triangle by triangle: one that moved leaves pixels where it was and covers new ones.
+        for (size_t t = 0; t + 2 < was->indices.size(); t += 3) {
+            bool triangleSame = true;
             for (size_t k = t; k < t + 3; ++k) {
-                if (indices[k] >= count || was.indices[k] >= count) return std::nullopt;
-                if (indices[k] != was.indices[k] ||
-                    std::memcmp(vertices + indices[k] * stride, was.vertices.data() + indices[k] * stride, stride) != 0)
-                    same = false;
+                if (indices[k] >= count || was->indices[k] >= count) return std::nullopt;
+                if (indices[k] != was->indices[k] ||
+                    std::memcmp(vertices + indices[k] * stride, was->vertices.data() + indices[k] * stride, stride) != 0)
+                    triangleSame = false;
             }
-            if (same) continue;
+            if (triangleSame) continue;
             for (size_t k = t; k < t + 3; ++k) {
-                area.extend(position(vertices + indices[k] * stride));
-                area.extend(position(was.vertices.data() + was.indices[k] * stride));
+                area.extend(spritePosition(vertices + indices[k] * stride));
+                area.extend(spritePosition(was->vertices.data() + was->indices[k] * stride));
             }
         }
     }
-    if (next != _drawn.size()) return std::nullopt;
+    for (size_t d = 0; d < _drawn.size(); ++d) {
+        if (seen[d]) continue;
+        const DrawnBatch& gone = _drawn[d];
+        if (gone.key.format != &_spriteFormat) return std::nullopt;
+        if (!extendAll(gone.vertices.data(), gone.vertices.size() / stride, gone.indices.data(), gone.indices.size()))
+            return std::nullopt;
+    }
     return area;
 }
 

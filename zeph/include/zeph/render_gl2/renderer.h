@@ -108,9 +108,9 @@ public:
     bool batchesUnchanged() const;
     // Where the scene differs from the last renderBatches(): the box, in the coordinates the
     // sprite vertices are given in (before the camera), around every triangle that changed,
-    // as it was and as it is; empty when nothing did. Nothing when the change has no such
-    // bound (a batch came, went or changed its length, or another vertex format changed):
-    // then the whole frame differs.
+    // as it was and as it is (all of a batch that came, went or changed its length); empty
+    // when nothing did. Nothing when the change has no such bound (a batch of another vertex
+    // format changed, or batches are drawn in another order): the whole frame differs then.
     std::optional<Box2> changedArea() const;
 
     ShaderObject compileShader(const char* name, GLenum type, const GlslSource& source);
