@@ -398,8 +398,21 @@ TEST_F(RendererTest, TheChangedAreaBoundsWhatChangedAsItWasAndAsItIs)
              addQuad(batch(redSheet), 0, 0, 10, 10, 0, Vector4(1, 1, 1, 0.5f));
          },
          Box2(Vector2(0, 0), Vector2(10, 10))},
-        {"a red quad more", [&] { addQuad(batch(redSheet), 50, 60, 70, 80, 0, white); },
-         Box2(Vector2(0, 0), Vector2(70, 80))},
+        {"a red quad more after it", [&] { addQuad(batch(redSheet), 50, 60, 70, 80, 0, white); },
+         Box2(Vector2(50, 60), Vector2(70, 80))},
+        {"a red quad more before it",
+         [&] {
+             batch(redSheet).clear();
+             addQuad(batch(redSheet), 50, 60, 70, 80, 0, white);
+             addQuad(batch(redSheet), 0, 0, 10, 10, 0, white);
+         },
+         Box2(Vector2(50, 60), Vector2(70, 80))},
+        {"the red quad swapped for another",
+         [&] {
+             batch(redSheet).clear();
+             addQuad(batch(redSheet), 20, 20, 30, 30, 0, white);
+         },
+         Box2(Vector2(0, 0), Vector2(30, 30))},
         {"the blue batch gone", [&] { batch(blueSheet).clear(); }, Box2(Vector2(100, 100), Vector2(110, 110))},
         {"a batch of another vertex format",
          [&] {

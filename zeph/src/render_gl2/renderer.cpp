@@ -217,9 +217,10 @@ std::optional<Box2> Renderer::changedArea() const
 {
     constexpr size_t stride = sizeof(SpriteVertex);
     Box2 area;
-    // Extends the area by every triangle of a batch's vertices; false for an index past them.
-    auto extendAll = [&area](const uint8_t* vertices, size_t vertexCount, const GLuint* indices, size_t indexCount) {
-        for (size_t k = 0; k < indexCount; ++k) {
+    // Extends the area by the triangles [from, to) of a batch; false for an index past its vertices.
+    auto extendTriangles = [&area](const uint8_t* vertices, size_t vertexCount, const GLuint* indices, size_t from,
+                                   size_t to) {
+        for (size_t k = 3 * from; k < 3 * to; ++k) {
             if (indices[k] >= vertexCount) return false;
             area.extend(spritePosition(vertices + indices[k] * stride));
         }
@@ -248,12 +249,37 @@ std::optional<Box2> Renderer::changedArea() const
         if (same) continue;
         if (key.format != &_spriteFormat) return std::nullopt;
         const size_t count = buffer.vertexCount();
-        if (was == _drawn.end() || was->texture != texture || was->vertices.size() != vertexBytes ||
-            was->indices.size() != buffer.indexCount()) {
-            // Come, gone or resized: all it covered and covers.
-            if (!extendAll(vertices, count, indices, buffer.indexCount())) return std::nullopt;
-            if (was != _drawn.end() &&
-                !extendAll(was->vertices.data(), was->vertices.size() / stride, was->indices.data(), was->indices.size()))
+        if (buffer.indexCount() % 3 != 0) return std::nullopt;
+        const size_t triangles = buffer.indexCount() / 3;
+        if (was == _drawn.end() || was->texture != texture) {
+            // Come, or showing another picture: all it covers, and all it covered.
+            if (!extendTriangles(vertices, count, indices, 0, triangles)) return std::nullopt;
+            if (was != _drawn.end() && !extendTriangles(was->vertices.data(), was->vertices.size() / stride,
+                                                        was->indices.data(), 0, was->indices.size() / 3))
+                return std::nullopt;
+            continue;
+        }
+        const size_t wasCount = was->vertices.size() / stride, wasTriangles = was->indices.size() / 3;
+        if (was->indices.size() % 3 != 0) return std::nullopt;
+        if (wasCount != count || wasTriangles != triangles) {
+            // Longer or shorter (text typed out, a sprite more): what both share at the start and,
+            // its indices moved along, at the end is as it was; the triangles between changed.
+            const long shift = long(count) - long(wasCount);
+            auto sameTriangle = [&](size_t wasAt, size_t at, long indexShift) {
+                for (size_t k = 0; k < 3; ++k) {
+                    const GLuint i = indices[3 * at + k], wasI = was->indices[3 * wasAt + k];
+                    if (i >= count || wasI >= wasCount || long(i) - long(wasI) != indexShift ||
+                        std::memcmp(vertices + i * stride, was->vertices.data() + wasI * stride, stride) != 0)
+                        return false;
+                }
+                return true;
+            };
+            const size_t shared = std::min(triangles, wasTriangles);
+            size_t head = 0, tail = 0;
+            while (head < shared && sameTriangle(head, head, 0)) ++head;
+            while (tail < shared - head && sameTriangle(wasTriangles - 1 - tail, triangles - 1 - tail, shift)) ++tail;
+            if (!extendTriangles(vertices, count, indices, head, triangles - tail) ||
+                !extendTriangles(was->vertices.data(), wasCount, was->indices.data(), head, wasTriangles - tail))
                 return std::nullopt;
             continue;
         }
@@ -277,7 +303,9 @@ std::optional<Box2> Renderer::changedArea() const
         if (seen[d]) continue;
         const DrawnBatch& gone = _drawn[d];
         if (gone.key.format != &_spriteFormat) return std::nullopt;
-        if (!extendAll(gone.vertices.data(), gone.vertices.size() / stride, gone.indices.data(), gone.indices.size()))
+        if (gone.indices.size() % 3 != 0 ||
+            !extendTriangles(gone.vertices.data(), gone.vertices.size() / stride, gone.indices.data(), 0,
+                             gone.indices.size() / 3))
             return std::nullopt;
     }
     return area;
