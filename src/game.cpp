@@ -318,22 +318,30 @@ void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& cam
 {
     const zeph::PixelViewport& shown = view.empty() ? _frameView : view;
     const bool sameFrame = !_windowChanged && _framesDrawn > 0 && shown == _frameView && camera == _frameCamera;
-    const std::optional<zeph::Box2> changed = sameFrame ? _renderer->changedArea() : std::nullopt;
-    if (changed && changed->isEmpty()) return;
+    const std::optional<zeph::ChangedArea> changed = sameFrame ? _renderer->changedArea() : std::nullopt;
+    if (changed && changed->empty()) return;
     // Offscreen, where the driver can copy part of a frame to the window, only the pixels
     // round what changed are drawn again: the scene's buffer keeps the rest of the frame.
     if (changed && _sceneTarget->isOffscreen() && _window->canCopyToScreen()) {
-        const zeph::OffscreenTarget::Rect part = changedPixels(*changed, camera, shown.viewWidth, shown.viewHeight);
-        if (part.width <= 0 || part.height <= 0) return; // all of it outside the view
+        std::vector<zeph::OffscreenTarget::Rect> parts;
+        for (const zeph::Box2& box : changed->boxes()) {
+            const zeph::OffscreenTarget::Rect part = changedPixels(box, camera, shown.viewWidth, shown.viewHeight);
+            if (part.width > 0 && part.height > 0) parts.push_back(part); // else outside the view
+        }
+        if (parts.empty()) return;
         beginFrame(view);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(part.x, part.y, part.width, part.height);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         _renderer->useSpriteProgram(camera);
-        _renderer->renderBatches();
+        glEnable(GL_SCISSOR_TEST);
+        for (const zeph::OffscreenTarget::Rect& part : parts) {
+            glScissor(part.x, part.y, part.width, part.height);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            _renderer->renderBatches();
+        }
         glDisable(GL_SCISSOR_TEST);
-        const zeph::OffscreenTarget::Rect onWindow = _sceneTarget->presentPart(part);
-        _window->copyToScreen(onWindow.x, onWindow.y, onWindow.width, onWindow.height);
+        for (const zeph::OffscreenTarget::Rect& part : parts) {
+            const zeph::OffscreenTarget::Rect onWindow = _sceneTarget->presentPart(part);
+            _window->copyToScreen(onWindow.x, onWindow.y, onWindow.width, onWindow.height);
+        }
         ++_framesDrawn;
         ++_partFramesDrawn;
         return;

@@ -632,11 +632,12 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
     ASSERT_TRUE(game.window()->canCopyToScreen());
     zeph::Renderer& renderer = *game.renderer();
     const zeph::Texture& texture = renderer.defaultTexture();
+    float firstX = 10;
     auto scene = [&](float x, float alpha) {
         renderer.clearBatches();
         zeph::VertexBuffer& b =
             renderer.batchBuffer(renderer.spriteShader().program, &texture, &renderer.spriteFormat());
-        vorn_test::addQuad(b, 10, 10, 74, 74, 0, zeph::Vector4(1, 1, 1, 1));
+        vorn_test::addQuad(b, firstX, 10, firstX + 64, 74, 0, zeph::Vector4(1, 1, 1, 1));
         vorn_test::addQuad(b, x, 100, x + 50, 150, 0.5f, zeph::Vector4(1, 0.5f, 1, alpha));
     };
     zeph::OrthographicCamera camera;
@@ -656,9 +657,14 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
     };
     settleWindow(game, [&] { scene(200, 1), game.drawBatches(view, camera.transform()); });
 
-    // Moved a little, then moved away, then cut out (alpha below a half): each time the
-    // window drawn in part equals the window drawn whole.
-    for (const auto& [x, alpha] : {std::pair{203.f, 1.f}, std::pair{420.f, 1.f}, std::pair{420.f, 0.25f}}) {
+    // Moved a little, moved away, cut out (alpha below a half), then moved together with the
+    // other quad far from it (two parts): each time the window drawn in part equals the
+    // window drawn whole.
+    const struct {
+        float x, alpha, firstX;
+    } steps[] = {{203, 1, 10}, {420, 1, 10}, {420, 0.25f, 10}, {430, 1, 14}};
+    for (const auto& [x, alpha, first] : steps) {
+        firstX = first;
         const uint64_t parts = game.partFramesDrawn();
         scene(x, alpha);
         game.drawBatches(view, camera.transform());

@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zeph/core/assert.h"
+#include "zeph/render_gl2/changed_area.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/orthographic_camera.h"
 #include "zeph/render_gl2/pixel_viewport.h"
@@ -379,41 +380,49 @@ TEST_F(RendererTest, TheChangedAreaBoundsWhatChangedAsItWasAndAsItIs)
         addQuad(batch(redSheet), 0, 0, 10, 10, 0, white);
         addQuad(batch(blueSheet), 100, 100, 110, 110, 0, white);
     };
+    auto box = [](float x0, float y0, float x1, float y1) { return Box2(Vector2(x0, y0), Vector2(x1, y1)); };
     VertexFormat otherFormat(sizeof(SpriteVertex), spriteVertexAttribs);
     const struct {
         const char* name;
         std::function<void()> change; // on the filled scene
-        std::optional<Box2> area;
+        std::optional<std::vector<Box2>> boxes;
     } cases[] = {
-        {"nothing", [] {}, Box2()},
+        {"nothing", [] {}, std::vector<Box2>{}},
         {"the blue quad moved",
          [&] {
              batch(blueSheet).clear();
              addQuad(batch(blueSheet), 105, 100, 115, 110, 0, white);
          },
-         Box2(Vector2(100, 100), Vector2(115, 110))},
+         std::vector<Box2>{box(100, 100, 115, 110)}},
         {"the red quad recoloured",
          [&] {
              batch(redSheet).clear();
              addQuad(batch(redSheet), 0, 0, 10, 10, 0, Vector4(1, 1, 1, 0.5f));
          },
-         Box2(Vector2(0, 0), Vector2(10, 10))},
+         std::vector<Box2>{box(0, 0, 10, 10)}},
+        {"both moved, far apart",
+         [&] {
+             renderer->clearBatches();
+             addQuad(batch(redSheet), 1, 0, 11, 10, 0, white);
+             addQuad(batch(blueSheet), 100, 101, 110, 111, 0, white);
+         },
+         std::vector<Box2>{box(0, 0, 11, 10), box(100, 100, 110, 111)}},
         {"a red quad more after it", [&] { addQuad(batch(redSheet), 50, 60, 70, 80, 0, white); },
-         Box2(Vector2(50, 60), Vector2(70, 80))},
+         std::vector<Box2>{box(50, 60, 70, 80)}},
         {"a red quad more before it",
          [&] {
              batch(redSheet).clear();
              addQuad(batch(redSheet), 50, 60, 70, 80, 0, white);
              addQuad(batch(redSheet), 0, 0, 10, 10, 0, white);
          },
-         Box2(Vector2(50, 60), Vector2(70, 80))},
+         std::vector<Box2>{box(50, 60, 70, 80)}},
         {"the red quad swapped for another",
          [&] {
              batch(redSheet).clear();
              addQuad(batch(redSheet), 20, 20, 30, 30, 0, white);
          },
-         Box2(Vector2(0, 0), Vector2(30, 30))},
-        {"the blue batch gone", [&] { batch(blueSheet).clear(); }, Box2(Vector2(100, 100), Vector2(110, 110))},
+         std::vector<Box2>{box(0, 0, 10, 10), box(20, 20, 30, 30)}},
+        {"the blue batch gone", [&] { batch(blueSheet).clear(); }, std::vector<Box2>{box(100, 100, 110, 110)}},
         {"a batch of another vertex format",
          [&] {
              addQuad(renderer->batchBuffer(renderer->spriteShader().program, &redSheet, &otherFormat), 0, 0, 1, 1, 0,
@@ -425,17 +434,46 @@ TEST_F(RendererTest, TheChangedAreaBoundsWhatChangedAsItWasAndAsItIs)
         fillScene();
         drawFrame();
         c.change();
-        const std::optional<Box2> area = renderer->changedArea();
-        ASSERT_EQ(area.has_value(), c.area.has_value()) << c.name;
-        if (!area) continue;
-        EXPECT_EQ(area->isEmpty(), c.area->isEmpty()) << c.name;
-        if (!area->isEmpty()) {
-            EXPECT_TRUE(area->isApprox(*c.area))
-                << c.name << ": " << area->min().transpose() << " - " << area->max().transpose();
+        const std::optional<ChangedArea> area = renderer->changedArea();
+        ASSERT_EQ(area.has_value(), c.boxes.has_value()) << c.name;
+        if (area) {
+            ASSERT_EQ(area->boxes().size(), c.boxes->size()) << c.name;
+            for (const Box2& expected : *c.boxes) {
+                const bool found = std::any_of(area->boxes().begin(), area->boxes().end(),
+                                               [&](const Box2& b) { return b.isApprox(expected); });
+                EXPECT_TRUE(found) << c.name << ": no box " << expected.min().transpose() << " - "
+                                   << expected.max().transpose();
+            }
         }
         renderer->clearBatches();
         drawFrame();
     }
+}
+
+TEST(ChangedAreaTest, BoxesThatTouchJoinAndTheFifthJoinsWhereTheUnionGrowsLeast)
+{
+    ChangedArea area;
+    area.add(Box2());
+    EXPECT_TRUE(area.empty());
+    // Two units apart count as touching; three do not.
+    area.add(Box2(Vector2(0, 0), Vector2(10, 10)));
+    area.add(Box2(Vector2(12, 0), Vector2(20, 10)));
+    ASSERT_EQ(area.boxes().size(), 1u);
+    EXPECT_TRUE(area.boxes()[0].isApprox(Box2(Vector2(0, 0), Vector2(20, 10))));
+    area.add(Box2(Vector2(23, 0), Vector2(30, 10)));
+    EXPECT_EQ(area.boxes().size(), 2u);
+    // A box bridging two joins all three.
+    area.add(Box2(Vector2(19, 5), Vector2(24, 6)));
+    ASSERT_EQ(area.boxes().size(), 1u);
+    EXPECT_TRUE(area.boxes()[0].isApprox(Box2(Vector2(0, 0), Vector2(30, 10))));
+    // Far apart: at most four; the fifth joins the nearest.
+    for (float x : {100.f, 200.f, 300.f}) area.add(Box2(Vector2(x, 0), Vector2(x + 10, 10)));
+    EXPECT_EQ(area.boxes().size(), 4u);
+    area.add(Box2(Vector2(315, 0), Vector2(320, 10)));
+    ASSERT_EQ(area.boxes().size(), 4u);
+    EXPECT_TRUE(std::any_of(area.boxes().begin(), area.boxes().end(), [](const Box2& b) {
+        return b.isApprox(Box2(Vector2(300, 0), Vector2(320, 10)));
+    }));
 }
 
 TEST_F(RendererTest, CompiledProgramsTakeTheirAttributeLocationsFromTheFormat)

@@ -209,20 +209,26 @@ void Renderer::renderBatches()
 
 bool Renderer::batchesUnchanged() const
 {
-    const std::optional<Box2> area = changedArea();
-    return area && area->isEmpty();
+    const std::optional<ChangedArea> area = changedArea();
+    return area && area->empty();
 }
 
-std::optional<Box2> Renderer::changedArea() const
+std::optional<ChangedArea> Renderer::changedArea() const
 {
     constexpr size_t stride = sizeof(SpriteVertex);
-    Box2 area;
-    // Extends the area by the triangles [from, to) of a batch; false for an index past its vertices.
-    auto extendTriangles = [&area](const uint8_t* vertices, size_t vertexCount, const GLuint* indices, size_t from,
-                                   size_t to) {
-        for (size_t k = 3 * from; k < 3 * to; ++k) {
-            if (indices[k] >= vertexCount) return false;
-            area.extend(spritePosition(vertices + indices[k] * stride));
+    ChangedArea area;
+    auto triangleBox = [](const uint8_t* vertices, const GLuint* corner) {
+        Box2 box;
+        for (int k = 0; k < 3; ++k) box.extend(spritePosition(vertices + corner[k] * stride));
+        return box;
+    };
+    // Adds the triangles [from, to) of a batch; false for an index past its vertices.
+    auto addTriangles = [&](const uint8_t* vertices, size_t vertexCount, const GLuint* indices, size_t from,
+                            size_t to) {
+        for (size_t t = from; t < to; ++t) {
+            const GLuint* corner = indices + 3 * t;
+            if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount) return false;
+            area.add(triangleBox(vertices, corner));
         }
         return true;
     };
@@ -253,8 +259,8 @@ std::optional<Box2> Renderer::changedArea() const
         const size_t triangles = buffer.indexCount() / 3;
         if (was == _drawn.end() || was->texture != texture) {
             // Come, or showing another picture: all it covers, and all it covered.
-            if (!extendTriangles(vertices, count, indices, 0, triangles)) return std::nullopt;
-            if (was != _drawn.end() && !extendTriangles(was->vertices.data(), was->vertices.size() / stride,
+            if (!addTriangles(vertices, count, indices, 0, triangles)) return std::nullopt;
+            if (was != _drawn.end() && !addTriangles(was->vertices.data(), was->vertices.size() / stride,
                                                         was->indices.data(), 0, was->indices.size() / 3))
                 return std::nullopt;
             continue;
@@ -278,8 +284,8 @@ std::optional<Box2> Renderer::changedArea() const
             size_t head = 0, tail = 0;
             while (head < shared && sameTriangle(head, head, 0)) ++head;
             while (tail < shared - head && sameTriangle(wasTriangles - 1 - tail, triangles - 1 - tail, shift)) ++tail;
-            if (!extendTriangles(vertices, count, indices, head, triangles - tail) ||
-                !extendTriangles(was->vertices.data(), wasCount, was->indices.data(), head, wasTriangles - tail))
+            if (!addTriangles(vertices, count, indices, head, triangles - tail) ||
+                !addTriangles(was->vertices.data(), wasCount, was->indices.data(), head, wasTriangles - tail))
                 return std::nullopt;
             continue;
         }
@@ -293,10 +299,8 @@ std::optional<Box2> Renderer::changedArea() const
                     triangleSame = false;
             }
             if (triangleSame) continue;
-            for (size_t k = t; k < t + 3; ++k) {
-                area.extend(spritePosition(vertices + indices[k] * stride));
-                area.extend(spritePosition(was->vertices.data() + was->indices[k] * stride));
-            }
+            area.add(triangleBox(vertices, indices + t));
+            area.add(triangleBox(was->vertices.data(), was->indices.data() + t));
         }
     }
     for (size_t d = 0; d < _drawn.size(); ++d) {
@@ -304,7 +308,7 @@ std::optional<Box2> Renderer::changedArea() const
         const DrawnBatch& gone = _drawn[d];
         if (gone.key.format != &_spriteFormat) return std::nullopt;
         if (gone.indices.size() % 3 != 0 ||
-            !extendTriangles(gone.vertices.data(), gone.vertices.size() / stride, gone.indices.data(), 0,
+            !addTriangles(gone.vertices.data(), gone.vertices.size() / stride, gone.indices.data(), 0,
                              gone.indices.size() / 3))
             return std::nullopt;
     }

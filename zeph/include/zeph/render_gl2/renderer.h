@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "zeph/render_gl2/changed_area.h"
 #include "zeph/render_gl2/glsl_source.h"
 #include "zeph/render_gl2/program_object.h"
 #include "zeph/render_gl2/shader_object.h"
@@ -106,12 +107,12 @@ public:
     // vertices and indices, byte for byte, so a still scene need not be drawn again. A
     // texture's pixels are taken to stay as they were uploaded.
     bool batchesUnchanged() const;
-    // Where the scene differs from the last renderBatches(): the box, in the coordinates the
-    // sprite vertices are given in (before the camera), around every triangle that changed,
-    // as it was and as it is (all of a batch that came, went or changed its length); empty
-    // when nothing did. Nothing when the change has no such bound (a batch of another vertex
-    // format changed, or batches are drawn in another order): the whole frame differs then.
-    std::optional<Box2> changedArea() const;
+    // Where the scene differs from the last renderBatches(): boxes, in the coordinates the
+    // sprite vertices are given in (before the camera), round every triangle that changed, as
+    // it was and as it is; empty when nothing did. Nothing when the change has no such bound
+    // (a batch of another vertex format changed, or batches are drawn in another order): the
+    // whole frame differs then.
+    std::optional<ChangedArea> changedArea() const;
 
     ShaderObject compileShader(const char* name, GLenum type, const GlslSource& source);
     ProgramObject compileProgram(const char* name, const VertexFormat& format, const ShaderObject& vertex,
