@@ -301,14 +301,14 @@ bool Game::drawsOffscreen() const
     return _sceneTarget && _sceneTarget->isOffscreen();
 }
 
-void Game::beginFrame(const zeph::PixelViewport& view)
+void Game::_beginFrame(const zeph::PixelViewport& view)
 {
     if (!view.empty()) _frameView = view;
     _sceneTarget->begin(_frameView.viewWidth, _frameView.viewHeight, _frameView.x, _frameView.y, _frameView.width,
                         _frameView.height);
 }
 
-void Game::endFrame()
+void Game::_endFrame()
 {
     _sceneTarget->present(_window->width(), _window->height());
     _window->swapBuffers();
@@ -329,7 +329,7 @@ void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& cam
             if (part.width > 0 && part.height > 0) parts.push_back(part); // else outside the view
         }
         if (parts.empty()) return;
-        beginFrame(view);
+        _beginFrame(view);
         _renderer->useSpriteProgram(camera);
         glEnable(GL_SCISSOR_TEST);
         for (const zeph::OffscreenTarget::Rect& part : parts) {
@@ -346,11 +346,11 @@ void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& cam
         ++_partFramesDrawn;
         return;
     }
-    beginFrame(view);
+    _beginFrame(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _renderer->useSpriteProgram(camera);
     _renderer->renderBatches();
-    endFrame();
+    _endFrame();
     _frameCamera = camera;
     _windowChanged = false;
     ++_framesDrawn;

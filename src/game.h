@@ -79,17 +79,13 @@ public:
     // The keys every screen shares (full screen, volume, mute); true for one it took.
     bool handleKey(const SDL_KeyboardEvent& key);
 
-    // A screen's frame, of the view fitPixelViewport gave for the window: beginFrame() makes it
-    // the drawing target (offscreen at one pixel per unit when the driver allows, else the
-    // window itself, on the view's rectangle); endFrame() puts it on that rectangle of the
-    // window, black around it, and swaps the buffers. An empty view (a window without area)
-    // draws the frame of the last one.
-    void beginFrame(const zeph::PixelViewport& view);
-    void endFrame();
-    // A screen's whole frame once its batches are filled: clears, draws them through the
-    // camera's transform between beginFrame() and endFrame(). A frame that would show what the
-    // window shows already (same batches, view and camera, no window event since) is not
-    // drawn again: a still battle waiting for the player then costs next to nothing.
+    // A screen's frame once its batches are filled, for the view fitPixelViewport gave for the
+    // window (an empty one, for a window without area, keeps the last): drawn offscreen at
+    // one pixel per unit where the driver allows, else straight into the window, through the
+    // camera's transform, then put on the view's rectangle of the window, black around it.
+    // A frame that would show what the window shows already (same batches, view and camera,
+    // no window event since) is not drawn; where the window can take part of a frame, only
+    // the boxes round what changed are drawn again.
     void drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera);
     // Frames drawBatches() put on the window, and how many of them only in part.
     uint64_t framesDrawn() const { return _framesDrawn; }
@@ -104,6 +100,9 @@ public:
     void prepareMainState();
 
 private:
+    // The drawing target for a frame of the view, and the frame put on the window and swapped.
+    void _beginFrame(const zeph::PixelViewport& view);
+    void _endFrame();
     bool _startupFailed(const std::string& what);
     void _showNote(std::string text);
     void _applySound();
