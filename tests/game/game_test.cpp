@@ -93,6 +93,17 @@ void settleWindow(Game& game, const std::function<void()>& frame)
     }
 }
 
+// As when another window stops covering the game's: the window needs its pixels again.
+void exposeWindow(Game& game)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(game.window()->sdlWindow());
+    SDL_PushEvent(&e);
+    game.sys()->dispatchPendingEvents();
+}
+
 } // namespace
 
 TEST_F(GameFixture, DataDirectoryComesFromTheEnvironmentVerbatimOrBesideTheExecutable)
@@ -603,16 +614,7 @@ TEST_F(OwnDisplayFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWin
          }},
         {"another view", [&] { scene(1), game.drawBatches(zeph::fitPixelViewport(1920, 1080), camera.transform()); }},
         {"back to the first view", [&] { scene(1), draw(); }},
-        {"an uncovered window",
-         [&] {
-             SDL_Event e{};
-             e.type = SDL_WINDOWEVENT;
-             e.window.event = SDL_WINDOWEVENT_EXPOSED;
-             e.window.windowID = SDL_GetWindowID(game.window()->sdlWindow());
-             SDL_PushEvent(&e);
-             game.sys()->dispatchPendingEvents();
-             scene(1), draw();
-         }},
+        {"an uncovered window", [&] { exposeWindow(game), scene(1), draw(); }},
     };
     uint64_t drawn = game.framesDrawn();
     for (const auto& c : changes) {
@@ -647,14 +649,6 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
         int w = 0, h = 0;
         return vorn_test::captureWindow(game.window()->sdlWindow(), &w, &h);
     };
-    auto expose = [&] {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_EXPOSED;
-        e.window.windowID = SDL_GetWindowID(game.window()->sdlWindow());
-        SDL_PushEvent(&e);
-        game.sys()->dispatchPendingEvents();
-    };
     settleWindow(game, [&] { scene(200, 1), game.drawBatches(view, camera.transform()); });
 
     // Moved a little, moved away, cut out (alpha below a half), then moved together with the
@@ -670,7 +664,7 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
         game.drawBatches(view, camera.transform());
         EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
         const std::vector<vorn_test::Pixel> inPart = capture();
-        expose();
+        exposeWindow(game);
         scene(x, alpha);
         game.drawBatches(view, camera.transform());
         EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
