@@ -339,8 +339,11 @@ void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& cam
         }
         glDisable(GL_SCISSOR_TEST);
         for (const zeph::OffscreenTarget::Rect& part : parts) {
-            const zeph::OffscreenTarget::Rect onWindow = _sceneTarget->presentPart(part);
-            _window->copyToScreen(onWindow.x, onWindow.y, onWindow.width, onWindow.height);
+            const zeph::OffscreenTarget::Rect r = _sceneTarget->presentPart(part);
+            // A view wider than the window (one under its minimum size) reaches past its edges.
+            const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+            const int x1 = std::min(_window->width(), r.x + r.width), y1 = std::min(_window->height(), r.y + r.height);
+            if (x1 > x0 && y1 > y0) _window->copyToScreen(x0, y0, x1 - x0, y1 - y0);
         }
         ++_framesDrawn;
         ++_partFramesDrawn;
