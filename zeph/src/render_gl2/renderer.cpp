@@ -234,7 +234,9 @@ std::optional<ChangedArea> Renderer::changedArea() const
     };
     std::vector<bool> seen(_drawn.size(), false);
     size_t lastSeen = 0;
-    for (const auto& [key, buffer] : _batches) {
+    for (const auto& entry : _batches) {
+        const BatchKey& key = entry.first;
+        const VertexBuffer& buffer = entry.second;
         if (buffer.indexCount() == 0) continue;
         const auto was = std::find_if(_drawn.begin(), _drawn.end(), [&](const DrawnBatch& d) { return d.key == key; });
         const size_t vertexBytes = size_t(buffer.vertexCount()) * size_t(buffer.vertexSize());
