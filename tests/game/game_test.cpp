@@ -80,15 +80,15 @@ struct OwnDisplayFixture : GameFixture {
     void SetUp() override { ASSERT_FALSE(server.name().empty()) << "no virtual X server"; }
 };
 
-// Draws `frame` until the window's own first events (mapped, shown, exposed) are over: the
-// X server may clear a newly mapped window after the first frames reached it.
+// Draws `frame` until the window's own first events (mapped, shown, exposed) are over, that
+// is until five rounds 10 ms apart bring none: each of them has the frame drawn again.
 void settleWindow(Game& game, const std::function<void()>& frame)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0, quiet = 0; i < 200 && quiet < 5; ++i) {
         game.sys()->dispatchPendingEvents();
         const uint64_t before = game.framesDrawn();
         frame();
-        if (i > 0 && game.framesDrawn() == before) return;
+        quiet = i > 0 && game.framesDrawn() == before ? quiet + 1 : 0;
         SDL_Delay(10);
     }
 }
