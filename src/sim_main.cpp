@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -137,14 +135,12 @@ int main(int argc, char** argv)
     }
     const fs::path path = rulesFile.empty() ? defaultRulesFile(argv[0]) : fs::path(rulesFile);
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "vorn-sim: cannot read rules file '" << path.string() << "': " << std::strerror(errno) << "\n";
+    std::string text, errors;
+    if (!zeph::readWholeFile(path, text, errors)) {
+        std::cerr << "vorn-sim: cannot read rules file '" << path.string() << "': " << errors << "\n";
         return 2;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Json::Value document;
-    std::string errors;
     if (!zeph::parseJson(text, document, errors)) {
         std::cerr << "vorn-sim: rules file '" << path.string() << "' is not valid JSON: " << errors;
         return 2;

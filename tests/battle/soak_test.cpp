@@ -150,6 +150,7 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
         {"--frobnicate", "", 2, "unknown argument '--frobnicate'"},
         {"--rules /nonexistent/r.json", "", 2, "cannot read rules file '/nonexistent/r.json'"},
         {"--games 1", "VORN_DATA_DIR=/nonexistent", 2, "cannot read rules file '/nonexistent/rules.json'"},
+        {"--rules " + dir, "", 2, "cannot read rules file '" + dir + "': Is a directory"},
         {"--rules " + dir + "/garbage.json", "", 2, "is not valid JSON"},
         {"--rules " + dir + "/array.json", "", 2, "does not hold a JSON object"},
         {"--games 2 --rules " + dir + "/bom.json", "", 0, "vorn-sim: 2 games, policy greedy, seed 1, rules "},

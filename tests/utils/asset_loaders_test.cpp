@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "zeph/utils/image_loader.h"
 #include "zeph/utils/json_loader.h"
+#include "zeph/utils/json_reader.h"
 #include "zeph/utils/loader.h"
 
 using namespace zeph;
@@ -243,3 +244,31 @@ TEST_F(AssetLoadersTest, ErrorsInLargeJsonNameTheRightPlace)
             << name;
     }
 }
+
+TEST(ReadWholeFile, GivesTheBytesOrSaysWhyNot)
+{
+    vorn_test::TempDir dir;
+    const std::string bytes("{\"a\": 1}\0\r\n\xff", 12);
+    std::ofstream(dir.path() / "data.json", std::ios::binary) << bytes;
+    std::ofstream(dir.path() / "empty.json").close();
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        bool read;
+        std::string textOrWhy;
+    } cases[] = {
+        {"a file, byte for byte", dir.path() / "data.json", true, bytes},
+        {"an empty file", dir.path() / "empty.json", true, ""},
+        {"a missing file", dir.path() / "missing.json", false, "No such file or directory"},
+        {"a directory", dir.path(), false, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "left over", why;
+        EXPECT_EQ(zeph::readWholeFile(c.file, text, why), c.read) << c.name;
+        EXPECT_EQ(c.read ? text : why, c.textOrWhy) << c.name;
+        if (!c.read) {
+            EXPECT_EQ(text, "") << c.name;
+        }
+    }
+}
+

@@ -1,10 +1,5 @@
 #include "zeph/utils/json_loader.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
 #include "zeph/utils/json_reader.h"
 
 namespace zeph {
@@ -13,17 +8,8 @@ JsonLoader::~JsonLoader() = default;
 
 void JsonLoader::doLoad(Logger& log)
 {
-    const std::filesystem::path file = realPath();
-    // A directory opens as a stream on some systems and would then read as empty input.
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
-    if (!in.is_open()) {
-        log.error("Unable to read \"", path(), "\".");
-        return;
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
+    std::string text, why;
+    if (!readWholeFile(realPath(), text, why)) {
         log.error("Unable to read \"", path(), "\".");
         return;
     }

@@ -2,8 +2,13 @@
 
 #include <json/reader.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 namespace zeph {
 
@@ -87,6 +92,33 @@ bool parseJson(const std::string& text, Json::Value& out, std::string& error)
         return false;
     }
     out.swap(value);
+    return true;
+}
+
+bool readWholeFile(const std::filesystem::path& file, std::string& text, std::string& error)
+{
+    text.clear();
+    // A directory opens as a stream and then fails (or throws) on the first read.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = std::strerror(EISDIR);
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);
+    }
+    if (in.bad()) {
+        error = std::strerror(errno ? errno : EIO);
+        text.clear();
+        return false;
+    }
     return true;
 }
 
