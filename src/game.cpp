@@ -317,7 +317,7 @@ void Game::_endFrame()
 void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
 {
     const zeph::PixelViewport& shown = view.empty() ? _frameView : view;
-    const bool sameFrame = !_windowChanged && _framesDrawn > 0 && shown == _frameView && camera == _frameCamera;
+    const bool sameFrame = !_windowChanged && shown == _frameView && camera == _frameCamera;
     const std::optional<zeph::ChangedArea> changed = sameFrame ? _renderer->changedArea() : std::nullopt;
     if (changed && changed->empty()) return;
     // Offscreen, where the driver can copy part of a frame to the window, only the pixels
@@ -332,10 +332,14 @@ void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& cam
         _beginFrame(view);
         _renderer->useSpriteProgram(camera);
         glEnable(GL_SCISSOR_TEST);
-        for (const zeph::OffscreenTarget::Rect& part : parts) {
-            glScissor(part.x, part.y, part.width, part.height);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            glScissor(parts[i].x, parts[i].y, parts[i].width, parts[i].height);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            _renderer->renderBatches();
+            // Uploaded and kept as drawn once; the other boxes draw the same buffers again.
+            if (i == 0)
+                _renderer->renderBatches();
+            else
+                _renderer->drawBatchesAgain();
         }
         glDisable(GL_SCISSOR_TEST);
         for (const zeph::OffscreenTarget::Rect& part : parts) {

@@ -125,7 +125,7 @@ private:
     zeph::Matrix4 _frameCamera = zeph::Matrix4::Zero();
     uint64_t _framesDrawn = 0;
     uint64_t _partFramesDrawn = 0;
-    bool _windowChanged = true; // uncovered, resized, shown...: its pixels are needed again
+    bool _windowChanged = true; // nothing drawn yet, or uncovered, resized, shown...: a whole frame is due
     zeph::Connection _windowConnection;
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;

@@ -194,13 +194,26 @@ void Renderer::renderBatches()
         drawn.indices.assign(buffer.indexData(), buffer.indexData() + buffer.indexCount());
     }
     _drawn.resize(next);
+    _drawBatches(true);
+}
+
+void Renderer::drawBatchesAgain()
+{
+    _drawBatches(false);
+}
+
+void Renderer::_drawBatches(bool upload)
+{
     glActiveTexture(GL_TEXTURE0);
     for (auto& batch : _batches) {
         const BatchKey& key = batch.first;
         VertexBuffer& buffer = batch.second;
         key.program->use();
         glBindTexture(GL_TEXTURE_2D, key.texture ? key.texture->id() : 0);
-        buffer.bindAndUpload();
+        if (upload)
+            buffer.bindAndUpload();
+        else
+            buffer.bind();
         key.format->setup();
         glDrawElements(GL_TRIANGLES, GLsizei(buffer.indexCount()), GL_UNSIGNED_INT, nullptr);
         key.format->clear();

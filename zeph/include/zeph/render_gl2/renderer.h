@@ -103,6 +103,9 @@ public:
     void useSpriteProgram(const Matrix4& view) const;
     // One program bind, texture bind, upload and draw call per batch.
     void renderBatches();
+    // Draws what the last renderBatches() uploaded once more (under another scissor box, say),
+    // with nothing copied or uploaded again; the batches must not have changed since.
+    void drawBatchesAgain();
     // Whether the batches hold exactly what the last renderBatches() drew: the same keys,
     // vertices and indices, byte for byte, so a still scene need not be drawn again. A
     // texture's pixels are taken to stay as they were uploaded.
@@ -123,6 +126,7 @@ public:
 
 private:
     VertexBuffer& _findBatch(const BatchKey& key);
+    void _drawBatches(bool upload);
     // What one non-empty batch held when it was drawn.
     struct DrawnBatch {
         BatchKey key;
