@@ -30,10 +30,11 @@ std::optional<std::filesystem::path> findExecutableDir(int argc, char** argv)
 }
 
 // The game draws through GLX (GLEW is built for it): anything else cannot show a picture.
-std::string needsX11(const std::string& why)
+// Only a build tree has scripts/run to start a virtual display.
+std::string needsX11(const std::string& why, bool buildTree)
 {
     return "needs an X11 display with OpenGL (GLX), but " + why +
-           "; scripts/run starts a virtual one (Xvfb) when there is none";
+           (buildTree ? "; scripts/run starts a virtual one (Xvfb) when there is none" : "");
 }
 
 std::string displayName()
@@ -46,7 +47,8 @@ std::string displayName()
 std::string whyNoX11(const char* asked)
 {
     if (asked && std::strcmp(asked, "x11") != 0)
-        return std::string("SDL_VIDEODRIVER asks for the \"") + asked + "\" video driver";
+        return std::string("SDL_VIDEODRIVER asks for the \"") + asked +
+               "\" video driver (XWayland serves under Wayland: unset SDL_VIDEODRIVER or set it to x11)";
     if (displayName().empty()) return "DISPLAY is not set";
     return "the X display " + displayName() + " cannot be opened";
 }
@@ -55,9 +57,9 @@ std::string whyNoX11(const char* asked)
 
 Game::Game(int argc, char** argv, const LaunchOptions& options)
     : _exeDir(findExecutableDir(argc, argv)),
-      _logFile(chooseLogFile(runsFromBuildTree(_exeDir), std::getenv("VORN_LOG_FILE"), std::getenv("XDG_STATE_HOME"),
-                             std::getenv("HOME")),
-               std::cerr),
+      _logChoice(chooseLogFile(runsFromBuildTree(_exeDir), std::getenv("VORN_LOG_FILE"), std::getenv("XDG_STATE_HOME"),
+                               std::getenv("HOME"))),
+      _logFile(_logChoice.path, std::cerr, _logChoice.named ? LogFile::NamedByPlayer : LogFile::StateDirectory),
       _log("game", &_logDispatcher, zeph::Trace), _options(options), _settingsFile({}, _log)
 {
     _logDispatcher.addBackend(&_logFile);
@@ -72,13 +74,13 @@ Game::Game(int argc, char** argv, const LaunchOptions& options)
     const DataDirChoice data =
         chooseDataDir(_options.dataDir ? _options.dataDir->c_str() : nullptr, std::getenv("VORN_DATA_DIR"), _exeDir);
     _dataPath = data.path;
+    _dataProblem = dataDirProblem(data);
     _log.info("Data directory: ", _dataPath.string());
-    if (!data.found) {
-        _log.warning("No data directory found beside the executable or in its install.");
-        std::cerr << "vorn: no data directory found beside the executable nor in its install; "
-                     "set VORN_DATA_DIR or use --data-dir"
-                  << std::endl;
-    }
+}
+
+bool Game::checkDataDir()
+{
+    return _dataProblem.empty() || _startupFailed(_dataProblem);
 }
 
 Game::~Game()
@@ -110,13 +112,16 @@ bool Game::initialize()
     if (!SDL_GetHint(SDL_HINT_VIDEODRIVER)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool askedX11 = asked && std::strcmp(asked, "x11") == 0;
+    const bool buildTree = runsFromBuildTree(_exeDir);
     _sys = std::make_unique<zeph::SysModule>(&_logDispatcher, zeph::Info);
     if (!_sys->initialize()) {
-        if (askedX11) return _startupFailed(needsX11(whyNoX11(asked)));
-        return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError());
+        if (askedX11) return _startupFailed(needsX11(whyNoX11(asked), buildTree));
+        return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError() + "; the game " +
+                              needsX11(whyNoX11(asked), false));
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return _startupFailed(needsX11(whyNoX11(asked)));
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return _startupFailed(needsX11(whyNoX11(asked), buildTree && askedX11));
     _sys->onQuit = [this] { quit(); };
     _sys->onKeyDown = [this](const SDL_KeyboardEvent& key) { return handleKey(key); };
 
@@ -148,7 +153,8 @@ bool Game::initialize()
         if (!_window) {
             const std::string error = SDL_GetError();
             if (error.find("GLX") != std::string::npos)
-                return _startupFailed(needsX11("the X display " + displayName() + " has no GLX (" + error + ")"));
+                return _startupFailed(
+                    needsX11("the X display " + displayName() + " has no GLX (" + error + ")", buildTree));
             return _startupFailed("cannot open the window: " + error);
         }
         _window->setMinimumSize(640, 360);

@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "game_state.h"
+#include "install_layout.h"
 #include "log_file.h"
 #include "settings.h"
 #include "zeph/core/log.h"
@@ -41,6 +42,9 @@ public:
     void setOffscreenAllowed(bool allowed) { _offscreenAllowed = allowed; }
     bool drawsOffscreen() const;
 
+    // False when the data directory is missing, no directory or not the game's; startupError()
+    // says why. The entry point asks before initialize(), so a wrong one opens no window.
+    bool checkDataDir();
     // False when the system layer, the window or OpenGL could not be set up; startupError() says why.
     bool initialize();
     void run();
@@ -112,10 +116,12 @@ private:
 
     zeph::LogDispatcher _logDispatcher;
     std::optional<std::filesystem::path> _exeDir;
+    LogFileChoice _logChoice;
     LogFile _logFile;
     zeph::Logger _log;
     LaunchOptions _options;
     std::filesystem::path _dataPath;
+    std::string _dataProblem; // why the data directory cannot serve, empty when it can
     std::unique_ptr<zeph::SysModule> _sys;
     zeph::Window* _window = nullptr; // owned by _sys
     std::unique_ptr<zeph::RenderModule> _renderModule;

@@ -337,6 +337,7 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
 {
     const std::string needs = "needs an X11 display with OpenGL (GLX), but ";
     const std::string run = "; scripts/run starts a virtual one (Xvfb) when there is none";
+    const std::string xwayland = " (XWayland serves under Wayland: unset SDL_VIDEODRIVER or set it to x11)";
     const struct {
         const char* driver;
         std::optional<std::string> display;
@@ -346,8 +347,9 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
     } cases[] = {
         {"no_such_driver", std::nullopt, "sys_sdl2: SDL initialization failed: ", "cannot start SDL: ", false},
         // Drivers without GLX, on which GLEW could not start: the player is told what is needed.
-        {"dummy", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\" video driver" + run, true},
-        {"offscreen", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"offscreen\" video driver" + run, true},
+        // Another driver asked for: the hint is how to get X11, not a virtual display.
+        {"dummy", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\" video driver" + xwayland, true},
+        {"offscreen", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"offscreen\" video driver" + xwayland, true},
         {nullptr, std::string(""), "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set" + run, true},
         {nullptr, std::string(":999"), "sys_sdl2: SDL initialization failed: ", needs + "the X display :999 cannot be opened" + run, true},
     };
@@ -435,6 +437,7 @@ TEST_F(GameFixture, TheWindowWearsTheDesktopIcon)
 TEST_F(GameFixture, VornLogFileSendsTheLogElsewhereAndAnUnwritableLogIsSaidOnce)
 {
     const fs::path elsewhere = dir.path() / "logs" / "vorn.log";
+    fs::create_directories(elsewhere.parent_path());
     {
         ScopedEnv env("VORN_LOG_FILE", elsewhere.string());
         Game game(1, argv);
@@ -460,7 +463,7 @@ TEST_F(GameFixture, VornLogFileSendsTheLogElsewhereAndAnUnwritableLogIsSaidOnce)
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "vorn: cannot write the log file " + (dir.path() / "plain" / "log.txt").string() +
-                        ": Not a directory; playing on without a log\n");
+                        ": " + (dir.path() / "plain").string() + " is not a directory; playing on without a log\n");
     EXPECT_EQ(journal, (std::vector<std::string>{"s.run"}));
 }
 
