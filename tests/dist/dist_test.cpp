@@ -76,7 +76,9 @@ const std::vector<std::string> kInstalledFiles = {
     "share/icons/hicolor/256x256/apps/vorn.png",
     "share/man/man6/vorn.6.gz",
     "share/man/man6/vorn-sim.6.gz",
-    "share/doc/vorn/LICENSE",
+    "share/doc/vorn/copyright",
+    "share/doc/vorn/changelog.gz",
+    "share/lintian/overrides/vorn",
 };
 
 // Installs the build into prefix; the command's output when it fails.
@@ -95,6 +97,37 @@ std::pair<int, int> pngSize(const fs::path& file)
     in.read(reinterpret_cast<char*>(head), sizeof head);
     auto be = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
     return {be(16), be(20)};
+}
+
+// The value of key in the installed desktop entry; empty when it has none.
+std::string desktopEntry(const fs::path& prefix, const std::string& key)
+{
+    std::ifstream in(prefix / "share/applications/org.vorn.vorn.desktop");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return {};
+}
+
+// The WM_CLASS (instance, class) of the top-level window titled "vorn"; empty when none is up.
+std::pair<std::string, std::string> vornWindowClass(Display* dpy)
+{
+    std::pair<std::string, std::string> found;
+    Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return found;
+    for (unsigned i = 0; i < n && found.first.empty(); ++i) {
+        char* name = nullptr;
+        if (!XFetchName(dpy, children[i], &name) || !name) continue;
+        XClassHint hint{};
+        if (std::string(name) == "vorn" && XGetClassHint(dpy, children[i], &hint)) {
+            found = {hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 // Share of sample points of the screen that show the battle's background picture (the battle
@@ -153,6 +186,11 @@ void playInstalled(const fs::path& prefix, const fs::path& scratch)
         vorn_test::keyUp("space");
         EXPECT_TRUE(pressed);
         EXPECT_TRUE(started);
+        // Docks match the window to its launcher by this class.
+        const auto windowClass = vornWindowClass(dpy);
+        EXPECT_EQ(windowClass.second, desktopEntry(prefix, "StartupWMClass"));
+        EXPECT_FALSE(windowClass.second.empty()) << "no WM_CLASS on the game's window";
+        EXPECT_EQ(windowClass.first, windowClass.second);
         for (int i = 0; i < 250 && shown < 0.5; ++i) {
             std::this_thread::sleep_for(20ms);
             shown = backgroundShown(dpy, bg);
@@ -252,8 +290,12 @@ TEST(Package, TheDebianPackageHoldsTheInstallTreeAndItsLibraryDependencies)
 
     const Ran contents = run("dpkg-deb --contents " + quoted(deb));
     ASSERT_EQ(contents.status, 0) << contents.output;
-    for (const auto& file : kInstalledFiles)
+    // Debian keeps games in /usr/games.
+    for (auto file : kInstalledFiles) {
+        if (file.rfind("bin/", 0) == 0) file.replace(0, 3, "games");
         EXPECT_NE(contents.output.find(" ./usr/" + file + "\n"), std::string::npos) << file;
+    }
+    EXPECT_EQ(contents.output.find(" ./usr/bin/"), std::string::npos);
     // Nothing of the build tree or the tests comes along.
     for (const char* stray : {"test_", "bench_", "vorn_paint", "CMakeFiles", "log.txt"})
         EXPECT_EQ(contents.output.find(stray), std::string::npos) << stray;
@@ -264,4 +306,24 @@ TEST(Package, TheDebianPackageHoldsTheInstallTreeAndItsLibraryDependencies)
         EXPECT_NE(depends.output.find(lib), std::string::npos) << lib << " in " << depends.output;
     const Ran section = run("dpkg-deb --field " + quoted(deb) + " Section");
     EXPECT_EQ(section.output, "games\n");
+
+    // Not a single error or warning; overridden tags carry their reason in the package.
+    const Ran lintian = run("lintian --no-cfg --fail-on error,warning " + quoted(deb));
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+    EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
+    EXPECT_EQ(lintian.output.find("W: "), std::string::npos) << lintian.output;
+
+    // Unpacked anywhere, the game in games/ finds its data; without a display it says so,
+    // and points at no build-tree script.
+    const fs::path root = tmp.path() / "root";
+    ASSERT_EQ(run("dpkg-deb -x " + quoted(deb) + " " + quoted(root)).status, 0);
+    const fs::path log = tmp.path() / "log.txt";
+    const Ran started = run("cd " + quoted(tmp.path()) + " && env -u DISPLAY -u VORN_DATA_DIR VORN_LOG_FILE=" +
+                            quoted(log) + " " + quoted(root / "usr/games/vorn"));
+    EXPECT_EQ(started.status, 1) << started.output;
+    EXPECT_EQ(started.output, "vorn: needs an X11 display with OpenGL (GLX), but DISPLAY is not set (see " +
+                                  log.string() + ")\n");
+    const auto lines = readLines(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "game: Data directory: " + (root / "usr/share/vorn").string()),
+              lines.end());
 }
