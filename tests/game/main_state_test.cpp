@@ -378,6 +378,43 @@ TEST_F(MainStateTest, KeysOnTheBossTurnDriveTheMenusAndF1AbandonsTheBattle)
     }
 }
 
+TEST_F(MainStateTest, WhileAMessageShowsOnlyOkAndCancelReachItAndTheLastOkStopsThere)
+{
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        size_t messages; // left afterwards
+        size_t menus;    // on the stack
+        unsigned selected; // in the root menu
+    } presses[] = {
+        {"down does nothing", SDL_SCANCODE_DOWN, 3, 1, 0},
+        {"up does nothing", SDL_SCANCODE_UP, 3, 1, 0},
+        {"cancel dismisses one", SDL_SCANCODE_ESCAPE, 2, 1, 0},
+        {"ok dismisses one", SDL_SCANCODE_SPACE, 1, 1, 0},
+        {"the ok that dismisses the last opens no menu", SDL_SCANCODE_RETURN, 0, 1, 0},
+        {"the next ok reaches the menu", SDL_SCANCODE_RETURN, 0, 2, 0},
+    };
+    probe->startBattle(20);
+    probe->messages().clear();
+    enableAll(probe->root());
+    probe->setState(AwaitingCommand);
+    probe->stack() = {probe->root()};
+    for (const char* text : {"One.", "Two.", "Three."}) ms->addMessage(text);
+    probe->updateFrame(); // nothing held
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        {
+            HeldKey held(p.key);
+            for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+        }
+        probe->updateFrame(); // released
+        EXPECT_EQ(probe->messages().size(), p.messages);
+        EXPECT_EQ(probe->stack().size(), p.menus);
+        EXPECT_EQ(probe->root()->selected(), p.selected);
+        EXPECT_EQ(ms->state(), AwaitingCommand);
+    }
+}
+
 TEST_F(MainStateTest, AFallBlinksToTheTombAndARevivalBackToTheHero)
 {
     constexpr uint64_t step = 50000000; // half a blink
