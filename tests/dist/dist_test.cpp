@@ -76,6 +76,7 @@ const std::vector<std::string> kInstalledFiles = {
     "share/icons/hicolor/256x256/apps/vorn.png",
     "share/man/man6/vorn.6.gz",
     "share/man/man6/vorn-sim.6.gz",
+    "share/doc/vorn/screenshot.png",
     "share/doc/vorn/copyright",
     "share/doc/vorn/changelog.gz",
     "share/lintian/overrides/vorn",
@@ -232,11 +233,26 @@ TEST(Install, PutsEachFileInItsPlaceAndTheDesktopFilesPassTheirValidators)
         EXPECT_EQ(pngSize(prefix / ("share/icons/hicolor/" + n + "x" + n + "/apps/vorn.png")), std::make_pair(size, size));
     }
 
+    EXPECT_EQ(pngSize(prefix / "share/doc/vorn/screenshot.png"), std::make_pair(1280, 720));
+    // The metainfo as a packager who published the screenshot writes it.
+    const fs::path published = tmp.path() / "published.metainfo.xml";
+    const std::string writeMetainfo = std::string("'" VORN_CMAKE "' -DTEMPLATE='" VORN_SOURCE_DIR
+                                                  "/dist/org.vorn.vorn.metainfo.xml.in' -DOUTPUT=") +
+                                      quoted(published) + " -DPROJECT_VERSION=" VORN_VERSION
+                                      " -DVORN_RELEASE_DATE=2026-12-18"
+                                      " -DVORN_SCREENSHOT_URL=https://example.org/vorn/screenshot.png -P '" VORN_SOURCE_DIR
+                                      "/dist/metainfo.cmake'";
+    const Ran written = run(writeMetainfo);
+    ASSERT_EQ(written.status, 0) << written.output;
+    const Ran caption = run("grep -c '<caption>' " + quoted(published));
+    EXPECT_EQ(caption.output, "1\n");
+
     const struct {
         std::string command;
     } validators[] = {
         {"desktop-file-validate " + quoted(prefix / "share/applications/org.vorn.vorn.desktop")},
         {"appstreamcli validate --no-net " + quoted(prefix / "share/metainfo/org.vorn.vorn.metainfo.xml")},
+        {"appstreamcli validate --no-net " + quoted(published)},
     };
     for (const auto& v : validators) {
         const Ran r = run(v.command);
