@@ -263,12 +263,18 @@ TEST(Install, PutsEachFileInItsPlaceAndTheDesktopFilesPassTheirValidators)
     EXPECT_EQ(desktop.status, 0);
 
     // The manual pages render without warnings and cover the options.
-    for (const char* page : {"vorn.6.gz", "vorn-sim.6.gz"}) {
-        const Ran r = run("MANWIDTH=80 man --warnings -l " + quoted(prefix / "share/man/man6" / page) + " | col -b");
+    const struct {
+        const char* page;
+        std::vector<std::string> mentions;
+    } pages[] = {
+        {"vorn.6.gz", {"--version", "--help, -h", "--data-dir", "VORN_DATA_DIR", "VORN_LOG_FILE"}},
+        {"vorn-sim.6.gz", {"--version", "--help, -h", "--summons", "--jobs N", "VORN_DATA_DIR"}},
+    };
+    for (const auto& p : pages) {
+        const Ran r = run("MANWIDTH=80 man --warnings -l " + quoted(prefix / "share/man/man6" / p.page) + " | col -b");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("--version"), std::string::npos) << page;
-        EXPECT_NE(r.output.find("VORN_DATA_DIR"), std::string::npos) << page;
+        for (const auto& m : p.mentions) EXPECT_NE(r.output.find(m), std::string::npos) << p.page << ": " << m;
     }
     const Ran version = run(quoted(prefix / "bin/vorn") + " --version");
     EXPECT_EQ(version.output, std::string("vorn " VORN_VERSION "\n"));
