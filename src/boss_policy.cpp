@@ -26,7 +26,7 @@ BossMenu::BossMenu(const Battle& b, bool withSummons)
     for (unsigned c : {Curse::Storm, Curse::Mud})
         if (b.curseUnlocked(c)) _arguments[c] = _bit(NoTarget);
     if (withSummons)
-        for (unsigned c : {Curse::Tomberry, Curse::Mageling, Curse::Sprites})
+        for (unsigned c : {Curse::Sprites, Curse::Mageling, Curse::Tomberry})
             if (b.canCurse(c, NoTarget)) _arguments[c] = _bit(NoTarget);
 }
 
