@@ -106,7 +106,7 @@ void MainState::updateFrame()
     _overlay->renderCorner(renderer, _viewHeight(), _game->note());
     if (_paused) _overlay->renderCentre(renderer, _viewHeight(), "Paused");
 
-    _game->drawBatches(_view, _camera.transform());
+    _game->showFrame(_view, _camera.transform());
 
     const uint64_t now = _game->sys()->getTimeNs();
     if (++_fpsCount == 60) {

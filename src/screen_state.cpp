@@ -90,5 +90,5 @@ void ScreenState::_draw()
     // Where the picture is now, not where the frame before had it: a resize moves it at once.
     _sprites.render(1.0f);
     _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());
-    _game->drawBatches(view, _camera.transform());
+    _game->showFrame(view, _camera.transform());
 }

@@ -19,6 +19,7 @@
 #include "support/virtual_pad.h"
 #include "support/x_server.h"
 #include "zeph/core/assert.h"
+#include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -1218,6 +1219,29 @@ TEST_F(FullHdScreenTest, At1920x1080EveryUnitIsAThreeByThreeBlock)
         }
     EXPECT_EQ(broken, 0) << "units split across pixels";
     EXPECT_GT(varied, 10000) << "the scene was drawn";
+}
+
+TEST_F(MainStateTest, AStillBattleSceneChangesNothingWhateverTheInterpolation)
+{
+    probe->startBattle(1);
+    probe->updateFrame();
+    zeph::Renderer& renderer = *game->renderer();
+    // The screen's sprites and texts as its frame fills them, nothing moving between frames.
+    auto fill = [&](float interp) {
+        renderer.clearBatches();
+        probe->entities().updateWorldTransform();
+        probe->sprites().render(interp);
+        probe->texts().render(interp, &renderer);
+    };
+    fill(0.f);
+    renderer.renderBatches();
+    for (float interp = 0.01f; interp < 1.f; interp += 0.0173f) {
+        fill(interp);
+        const std::optional<zeph::Box2> changed = renderer.changedArea();
+        ASSERT_TRUE(changed.has_value());
+        EXPECT_TRUE(changed->isEmpty()) << "at " << interp << ": " << changed->min().transpose() << " - "
+                                        << changed->max().transpose();
+    }
 }
 
 TEST_F(MainStateTest, AResizeDuringABattleKeepsTheSceneWholeAndOnScreen)
