@@ -9,6 +9,7 @@
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/texture.h"
 #include "zeph/utils/json_loader.h"
+#include "zeph/utils/json_reader.h"
 #include "zeph/utils/loader.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::string fontDescriptionProblem(zeph::LoaderManager& loader)
     const std::shared_ptr<zeph::JsonLoader> json = loader.load<zeph::JsonLoader>(fontDescriptionFile);
     if (!json) return std::string("the font description \"") + fontDescriptionFile + "\" is not a JSON file";
     json->wait();
-    if (!json->error().empty()) return "the font description cannot be used: " + json->error();
+    if (!json->error().empty()) return "the font description cannot be used: " + zeph::jsonErrorLine(json->error());
     const Json::Value& description = json->value();
     const char* problem = !description.isObject()             ? "does not hold a JSON object"
                           : !description["file"].isString()   ? "names no picture in \"file\""

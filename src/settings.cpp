@@ -32,11 +32,7 @@ Settings SettingsFile::load()
     }
     Json::Value doc;
     if (!zeph::parseJson(text, doc, why)) {
-        // The report spans two lines: the place, then the reason.
-        std::string oneLine = why.substr(0, why.find('\n'));
-        const size_t reason = why.find_first_not_of(' ', why.find('\n') + 1);
-        if (reason != std::string::npos) oneLine += ": " + why.substr(reason, why.find('\n', reason) - reason);
-        _log.warning(where, " is not valid JSON (", oneLine, "); using the defaults.");
+        _log.warning(where, " is not valid JSON (", zeph::jsonErrorLine(why), "); using the defaults.");
         return settings;
     }
     if (!doc.isObject()) {

@@ -275,6 +275,20 @@ bool parseJson(const std::string& text, Json::Value& out, std::string& error)
     }
 }
 
+std::string jsonErrorLine(const std::string& error)
+{
+    std::string out;
+    for (size_t i = 0; i < error.size(); ++i) {
+        if (error[i] != '\n') {
+            out += error[i];
+            continue;
+        }
+        while (i + 1 < error.size() && error[i + 1] == ' ') ++i;
+        if (i + 1 < error.size()) out += ": ";
+    }
+    return out;
+}
+
 std::string logText(const std::string& text, size_t maxBytes)
 {
     std::string out;

@@ -16,6 +16,9 @@ constexpr unsigned MaxJsonDepth = 1000;
 // as it was and `error` says where and what ("* Line L, Column C\n  reason\n"). Never throws.
 bool parseJson(const std::string& text, Json::Value& out, std::string& error);
 
+// An error of parseJson on one line: "* Line L, Column C: reason".
+std::string jsonErrorLine(const std::string& error);
+
 // `text` as it may go into a log line: at most `maxBytes` of it, then "..." when cut, NUL
 // bytes shown as \0, so that a file cannot fill the log through one name or value.
 std::string logText(const std::string& text, size_t maxBytes = 200);
