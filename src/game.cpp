@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "executable_dir.h"
+#include "font.h"
 #include "install_layout.h"
 #include "main_state.h"
 #include "screen_state.h"
@@ -189,6 +190,9 @@ bool Game::initialize()
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
     _applySound();
+
+    if (const std::string problem = fontDescriptionProblem(_sys->loader()); !problem.empty())
+        return _startupFailed(problem);
 
     _splashState = std::make_unique<ScreenState>(this);
     _splashState->initialize();

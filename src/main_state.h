@@ -80,6 +80,7 @@ private:
     friend struct MainStateProbe; // tests look inside
 
     // The steps of initialize(), in order.
+    void _loadRules();
     void _setUpLoop();
     void _mapInputs();
     void _loadAssets();
@@ -177,7 +178,6 @@ private:
 
     // Assets, loaded once by initialize().
     zeph::Texture* _fontTexture = nullptr;
-    Json::Value _fontJson;
     std::unique_ptr<Font> _font;
     std::unique_ptr<NoteOverlay> _overlay;
     std::array<Music*, 3> _bossMusic{};

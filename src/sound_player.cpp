@@ -1,6 +1,8 @@
 #include "sound_player.h"
 
 #include "game.h"
+#include "zeph/utils/data_file.h"
+#include "zeph/utils/json_reader.h"
 
 Music::~Music()
 {
@@ -12,6 +14,25 @@ Sound::~Sound()
     if (chunk) Mix_FreeChunk(chunk);
 }
 
+namespace {
+
+// A stream over the file if it is a regular file within the size cap, else null with SDL's
+// error saying why, which the loaders then report.
+SDL_RWops* openSoundFile(const std::string& path)
+{
+    std::string why;
+    zeph::DataFile file = zeph::openDataFile(path, zeph::MaxSoundFileBytes, why);
+    if (!file) {
+        SDL_SetError("%s: %s", zeph::logText(path).c_str(), why.c_str());
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromFP(file.get(), SDL_TRUE);
+    if (stream) file.release();
+    return stream;
+}
+
+} // namespace
+
 SoundPlayer::SoundPlayer(Game* game) : _game(game) {}
 
 Music* SoundPlayer::loadMusic(const std::string& path)
@@ -22,7 +43,8 @@ Music* SoundPlayer::loadMusic(const std::string& path)
         return &found->second;
     }
     _game->log().info("Load music \"", path, "\"...");
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    SDL_RWops* stream = openSoundFile(path);
+    Mix_Music* music = stream ? Mix_LoadMUS_RW(stream, 1) : nullptr;
     if (!music) {
         _game->log().error("Failed to load music: ", SDL_GetError());
         return nullptr;
@@ -40,7 +62,8 @@ Sound* SoundPlayer::loadSound(const std::string& path)
         return &found->second;
     }
     _game->log().info("Load sound \"", path, "\"...");
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    SDL_RWops* stream = openSoundFile(path);
+    Mix_Chunk* chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
     if (!chunk) {
         _game->log().error("Failed to load sound: ", SDL_GetError());
         return nullptr;
