@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,10 +23,12 @@
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
+#include "battle_layout.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
 #include "main_state.h"
+#include "screen_state.h"
 #include "sound_player.h"
 
 using zeph::EntityRef;
@@ -77,6 +80,9 @@ struct MainStateProbe {
     void confirmCommand() { m.confirmCommand(); }
     void popMenu() { m.popMenu(); }
     void popMessage() { m.popMessage(); }
+    void announceParty(unsigned level) { m._announceParty(level); }
+    const std::string& partyCard() { return m._partyCard; }
+    uint64_t partyCardLeft() { return m._partyCardNs; }
     zeph::Sprite* tomb() { return &m._tombSprite; }
     // The minions shown, in their places: each one's picture and its HP number.
     std::vector<std::pair<EntityRef, EntityRef>> minions()
@@ -459,14 +465,14 @@ TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
     auto names = namesUnderRoot(probe->entities());
     EXPECT_EQ(names["bg"], 1);
     EXPECT_EQ(names["Boss"], 1);
-    EXPECT_EQ(names["text"], 4);
+    EXPECT_EQ(names["text"], 5); // the heroes' names and the boss's element
     EXPECT_EQ(names[""], 7); // three boss bars and four hero bars
     EXPECT_EQ(names["status"], 12); // three per hero, all clear again
     EXPECT_EQ(names["minion"], 0);
     for (const Hero& hero : ms->battle()->heroes()) EXPECT_EQ(names[hero.name], 1) << hero.name;
     int total = 0;
     for (auto& [name, n] : names) total += n;
-    EXPECT_EQ(total, 1 + 1 + 4 + 4 + 7 + 12);
+    EXPECT_EQ(total, 1 + 1 + 5 + 4 + 7 + 12);
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(probe->sprites().get(probe->status(i, k))->color().w(), 0);
 
@@ -846,13 +852,19 @@ TEST_F(MainStateTest, AreaHitsShowTheirNumbersAtEachMinion)
 
     const unsigned power = battle->rules().spellPowerFor(4, battle->hero(3));
     ASSERT_GE(power, 30u);
+    // What each one loses: the plain swipe by its element, at most what it has.
+    std::multiset<std::string> lost{std::to_string(power)};
+    for (const Minion& m : battle->minions())
+        lost.insert(std::to_string(std::min(unsigned(battle->rules().elementFactor(0, m.element) * power), m.hp)));
     battle->castSpell(3, 4, NoTarget); // the ninja's swipe: the boss and every minion
     std::vector<zeph::Vector3> numbers;
+    std::multiset<std::string> shown;
     for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling())
-        if (probe->anims().get(e) && probe->texts().get(e)) {
-            EXPECT_EQ(probe->texts().get(e)->text(), std::to_string(power));
+        if (probe->anims().get(e) && probe->texts().get(e) && e.name() == std::string("text")) {
+            shown.insert(probe->texts().get(e)->text());
             numbers.push_back(e.transform().translation());
         }
+    EXPECT_EQ(shown, lost);
     ASSERT_EQ(numbers.size(), 1u + places.size()); // the boss's, then one per minion
     for (size_t k = 0; k < places.size(); ++k) {
         bool found = false;
@@ -905,10 +917,11 @@ TEST_F(MainStateTest, StatusIconsShowWhatTheBattleInflicted)
     EXPECT_EQ(probe->sprites().get(probe->status(2, 2))->color().w(), 0);
 }
 
-TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
+TEST_F(MainStateTest, ABattleEndsOnlyOnceItsLastFallAndWordsHaveBeenShown)
 {
-    // The frame drawn as a battle ends stays on screen under the next screen. Here the last
-    // fall comes one frame before the end, while its death blink shows the standing picture.
+    // The last fall comes one frame before the end, in the middle of its death blink. The last
+    // words wait for a key like any message; the fall is held for a second and a half; only
+    // then is the battle over, the fallen on their tombs, and the credits queued if the boss fell.
     const struct {
         const char* name;
         bool bossFalls;
@@ -918,7 +931,10 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
         {"a storm fells the last heroes", false, "Sadly, no trace of them was ever found."},
     };
     const uint64_t frame = 16666666;
+    const int holdFrames = 90; // 1.5 s of battle time
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->setNextState(nullptr);
         probe->startBattle(20);
         Battle* battle = ms->battle();
         probe->setState(TurnsRunning);
@@ -927,23 +943,74 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
 
         battle->damage(0, 100000, 0); // long fallen: its blink is over
         for (int i = 0; i < 60; ++i) probe->anims().update(frame);
-        ASSERT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name;
+        ASSERT_EQ(sprite(probe->hero(0)), probe->tomb());
         battle->bossCommand(Curse::Storm, NoTarget); // hits the fallen one again
         if (c.bossFalls) battle->damage(4, 4294967295u, 0);
-        probe->updateFrame();
+        int frames = 0;
+        probe->updateFrame(), ++frames;
         EntityRef last = c.bossFalls ? probe->boss() : probe->hero(3);
-        ASSERT_NE(sprite(last), probe->tomb()) << c.name << ": the blink starts on the standing picture";
-        EXPECT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name << ": hit again, it stays on its tomb";
+        ASSERT_NE(sprite(last), probe->tomb()) << "the blink starts on the standing picture";
+        EXPECT_EQ(sprite(probe->hero(0)), probe->tomb()) << "hit again, it stays on its tomb";
 
         while (!probe->messages().empty()) probe->popMessage();
-        probe->updateFrame(); // the battle's last frame
-        ASSERT_EQ(ms->state(), BattleOver) << c.name;
-        ASSERT_FALSE(probe->messages().empty());
-        EXPECT_EQ(probe->messages().front(), c.lastWords);
+        probe->updateFrame(), ++frames; // the turn step finds the battle decided
+        EXPECT_EQ(ms->state(), BattleEnding);
+        ASSERT_EQ(probe->messages().size(), 1u);
+        EXPECT_EQ(unwrapped(probe->messages().front()), c.lastWords);
+        for (int i = 0; i < 5; ++i) probe->updateFrame(), ++frames;
+        EXPECT_EQ(ms->state(), BattleEnding) << "the last words wait for a key";
+        probe->popMessage();
+        while (ms->state() == BattleEnding && frames < 200) {
+            EXPECT_EQ(game->nextState(), nullptr) << "credits queued before the end was shown";
+            probe->updateFrame(), ++frames;
+        }
+        ASSERT_EQ(ms->state(), BattleOver);
+        EXPECT_GE(frames, holdFrames);
+        EXPECT_LE(frames, holdFrames + 2);
+        EXPECT_EQ(game->nextState(), c.bossFalls ? static_cast<GameState*>(game->splashState()) : nullptr);
         for (unsigned i = 0; i < 4; ++i)
-            EXPECT_EQ(sprite(probe->hero(i)) == probe->tomb(), battle->hero(i).hp == 0) << c.name << ", hero " << i;
-        EXPECT_EQ(sprite(probe->boss()) == probe->tomb(), c.bossFalls) << c.name;
-        probe->messages().clear();
+            EXPECT_EQ(sprite(probe->hero(i)) == probe->tomb(), battle->hero(i).hp == 0) << "hero " << i;
+        EXPECT_EQ(sprite(probe->boss()) == probe->tomb(), c.bossFalls);
+
+        // Nothing of it is said in the next battle, whether the heroes or the boss fell.
+        ms->addMessage("A word of the battle before.");
+        probe->startBattle(40);
+        EXPECT_TRUE(probe->messages().empty());
+    }
+    game->setNextState(nullptr);
+}
+
+TEST_F(MainStateTest, ANewPartysCardHoldsTheClockUntilItGoesOrIsDismissed)
+{
+    const float top = probe->viewBox().max().y();
+    auto centre = [&] { return vorn_test::readPixels(400, int(top), 480, 60); }; // window pixels
+    for (bool dismiss : {false, true}) {
+        SCOPED_TRACE(dismiss ? "dismissed" : "left to go");
+        probe->startBattle(40);
+        probe->setState(BattleOver); // a still scene to compare with
+        probe->updateFrame();
+        const auto plain = centre();
+        probe->setState(TurnsRunning);
+        probe->announceParty(40);
+        EXPECT_EQ(probe->partyCard(), "A stronger party arrives: level 40");
+        const unsigned cursor = ms->battle()->clockCursor();
+        probe->updateFrame();
+        EXPECT_NE(centre(), plain) << "the card is drawn";
+        int frames = 1;
+        if (dismiss) {
+            probe->updateFrame(), ++frames; // nothing held
+            HeldKey held(SDL_SCANCODE_RETURN);
+            probe->updateFrame(), ++frames;
+        }
+        while (probe->partyCardLeft() > 0 && frames < 300) {
+            EXPECT_EQ(ms->battle()->clockCursor(), cursor) << "the clock waits for the card";
+            probe->updateFrame(), ++frames;
+        }
+        const uint64_t tick = 16666666;
+        EXPECT_EQ(frames, dismiss ? 3 : int((layout.partyCardNs + tick - 1) / tick)); // two seconds of frames
+        probe->setState(BattleOver);
+        probe->updateFrame();
+        EXPECT_EQ(centre(), plain);
     }
 }
 
