@@ -1078,6 +1078,46 @@ TEST_F(MainStateTest, FrameShowsTheMenusOrInsteadTheMessageBox)
     EXPECT_EQ(probe->stack().size(), 1u);
 }
 
+TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
+{
+    probe->startBattle(20);
+    probe->setState(BattleOver); // a still scene
+    const int scale = game->window()->width() / 640;
+    // Window pixels of each bar, the boss's three and the heroes' four.
+    std::vector<std::array<int, 4>> bars;
+    for (unsigned k = 0; k < 3; ++k) {
+        const zeph::Vector3 at = probe->bossBar(k).parent().transform().translation();
+        bars.push_back({int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale});
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        const zeph::Vector3 at = probe->heroBar(i).parent().transform().translation();
+        bars.push_back({int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale});
+    }
+    auto readBars = [&] {
+        std::vector<std::vector<vorn_test::Rgba>> out;
+        for (const auto& b : bars) out.push_back(vorn_test::readPixels(b[0], b[1], b[2], b[3]));
+        return out;
+    };
+    probe->updateFrame();
+    const auto plain = readBars();
+
+    // A message of several lines.
+    ms->addMessage("Sadly, no trace of them was ever found. Sadly, no trace of them was ever found. Sadly, no "
+                   "trace of them.");
+    EXPECT_GE(std::count(probe->messages().front().begin(), probe->messages().front().end(), '\n'), 1);
+    probe->updateFrame();
+    EXPECT_EQ(readBars(), plain);
+
+    // A number over the middle of the box shows its own colour there.
+    const Frame* box = probe->messageFrame();
+    const zeph::Vector3 at(box->position.x() + box->size.x() / 2, box->position.y() + box->size.y() / 2, layout.hitNumberZ);
+    probe->createFloatingText("888", at, zeph::Vector4(1.0f, 0.94f, 0.62f, 1.0f));
+    probe->updateFrame();
+    const auto area = vorn_test::readPixels(int(at.x()) * scale, int(at.y()) * scale, 40 * scale, 20 * scale);
+    auto near = [](const vorn_test::Rgba& p) { return p.r > 230 && p.g > 215 && p.b > 130 && p.b < 190; };
+    EXPECT_TRUE(std::any_of(area.begin(), area.end(), near)) << "the number is hidden behind the box";
+}
+
 TEST_F(MainStateTest, WithoutTheFocusTheBattleStandsStillAndGoesOnWhereItStopped)
 {
     probe->startBattle(20);
