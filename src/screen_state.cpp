@@ -1,5 +1,10 @@
 #include "screen_state.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "font.h"
+
 #include "game.h"
 #include "main_state.h"
 #include "note_overlay.h"
@@ -53,12 +58,13 @@ void ScreenState::run()
     do {
         // Sleeps inside SDL until something happens: no processor time while waiting. A
         // note on screen wakes it now and then, to be taken away after its time.
+        // The blinking prompt wakes it twice a second.
         if (_eventWait)
             _eventWait();
         else if (_game->note().empty())
-            _game->sys()->waitAndDispatchEvents();
+            _game->sys()->waitAndDispatchEventsFor(_msToBlink());
         else
-            _game->sys()->waitAndDispatchEventsFor(noteWakeMs);
+            _game->sys()->waitAndDispatchEventsFor(std::min(noteWakeMs, _msToBlink()));
         _inputs.update();
         if (_start->justPressed()) {
             _game->setNextState(_game->mainState());
@@ -67,6 +73,17 @@ void ScreenState::run()
         // Drawn in the last iteration too, so the picture stays until the next screen draws.
         _draw();
     } while (_running);
+}
+
+uint64_t ScreenState::_now() const
+{
+    return _clock ? _clock() : _game->sys()->getTimeNs();
+}
+
+int ScreenState::_msToBlink() const
+{
+    const uint64_t left = promptBlinkNs - _now() % promptBlinkNs;
+    return int(std::max<uint64_t>(1, (left + 999999) / 1000000));
 }
 
 void ScreenState::quit()
@@ -89,6 +106,18 @@ void ScreenState::_draw()
     _entities.updateWorldTransform();
     // Where the picture is now, not where the frame before had it: a resize moves it at once.
     _sprites.render(1.0f);
+    const Font* font = _overlay->font.get();
+    if (font && promptShown()) {
+        // Light on a ring of ink, so it reads over any picture.
+        const float x = std::floor((640.0f - float(font->textWidth(prompt))) / 4) * 2;
+        const float y = float((view.viewHeight - 360) / 2) + promptBaseline;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx != 0 || dy != 0)
+                    font->render(renderer, zeph::Vector3(x + 2 * float(dx), y + 2 * float(dy), 0.5f),
+                                 zeph::Vector4(0.078f, 0.047f, 0.11f, 1), prompt, Font::noWrap);
+        font->render(renderer, zeph::Vector3(x, y, 0.51f), zeph::Vector4(1, 1, 1, 1), prompt, Font::noWrap);
+    }
     _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());
     _game->showFrame(view, _camera.transform());
 }

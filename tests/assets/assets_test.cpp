@@ -296,6 +296,9 @@ TEST(FontTest, DescriptionCoversPrintableAsciiInsideTheAtlas) {
     int top = height - yoffset, bottomEdge = height - yoffset - h;
     EXPECT_LE(top, 12) << "glyph " << code;
     EXPECT_GE(bottomEdge, -12) << "glyph " << code;
+    // Pens stand on even units, the art grid of 2 x 2 blocks: so must every glyph edge.
+    EXPECT_EQ(top % 2, 0) << "glyph " << code << " is off the art grid";
+    EXPECT_EQ(bottomEdge % 2, 0) << "glyph " << code << " is off the art grid";
     if (code == ' ') continue;
     int ink = 0;
     for (int yy = y; yy < y + h; ++yy)

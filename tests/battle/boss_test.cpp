@@ -111,8 +111,8 @@ TEST(Boss, StormHitsTheDeadToo)
     f.start();
     f.hero(1).hp = 0;
     f.battle->bossCommand(Curse::Storm, NoTarget);
-    // The fallen hero is hit again and falls again, between the living ones.
-    EXPECT_EQ(f.events.events, (std::vector<std::string>{"say You unleash a unholy storm !", "hit 0 100", "hit 1 100",
+    // The fallen hero is hit again (losing nothing) and falls again, between the living ones.
+    EXPECT_EQ(f.events.events, (std::vector<std::string>{"say You unleash a unholy storm !", "hit 0 100", "hit 1 0",
                                                          "death 1", "sound hero death", "hit 2 100", "hit 3 100",
                                                          "sound spell"}));
 }

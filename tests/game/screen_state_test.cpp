@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "game.h"
@@ -308,4 +309,33 @@ TEST_F(ScreenFixture, WithoutFramebufferObjectsTheTitleIsDrawnStraightIntoTheWin
     size_t different = 0;
     for (size_t i = 0; i < direct.size(); ++i) different += !(direct[i] == offscreen[i]);
     EXPECT_EQ(different, 0u);
+}
+
+TEST_F(ScreenFixture, ThePromptBlinksByTheScreensClock)
+{
+    // The game's font beside the test's pictures; a clock and an event source of the test's own.
+    for (const char* file : {"8-bit_operator+_regular_23.json", "8-bit_operator+_regular_23.png", "menu.png"})
+        std::filesystem::copy_file(std::filesystem::path(VORN_TEST_DATA_DIR) / file, dir.path() / file);
+    game->shutdown();
+    game = std::make_unique<Game>(1, argv);
+    ASSERT_TRUE(game->initialize()) << game->startupError();
+    ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+    uint64_t now = 0;
+    screen->setClock([&] { return now; });
+    std::vector<std::vector<Pixel>> frames;
+    screen->setEventWait([&] {
+        int w = 0, h = 0;
+        const auto pixels = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+        // The bottom tenth of the window, where the prompt stands.
+        frames.emplace_back(pixels.end() - std::ptrdiff_t(w) * (h / 10), pixels.end());
+        now += ScreenState::promptBlinkNs;
+        if (frames.size() == 3) screen->quit();
+    });
+    game->setNextState(screen);
+    game->run();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NE(frames[0], frames[1]) << "the prompt does not blink";
+    EXPECT_EQ(frames[0], frames[2]);
+    // Shown in the first, it is white on the ink of its ring.
+    EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), Pixel{20, 12, 28}), 0);
 }

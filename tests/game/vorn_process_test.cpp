@@ -110,13 +110,19 @@ TEST(VornProcess, AQuitRequestAfterTheBosssFallEndsTheGameInsteadOfStartingTheCr
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const fs::path log = tmp.path() / "log.txt";
     ASSERT_TRUE(startBattle(log));
-    // The fall queues the credits screen, whose picture is asked for at once.
-    ASSERT_TRUE(vorn_test::waitForLine(log, "render_gl2: Texture \"credits.png\" not preloaded."));
+    // A second of frames: the fall has come and its message waits; the credits wait for it.
+    bool running = false;
+    for (int i = 0; i < 1500 && !running; ++i) {
+        for (const std::string& line : readLines(log)) running = running || line.rfind("game: Fps: ", 0) == 0;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(running);
     vorn.signal(SIGTERM);
     EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
     auto lines = readLines(log);
-    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "render_gl2: Texture \"credits.png\" not preloaded.",
-                                "game: Stopping main state...", "sys_sdl2: System shutdown..."}));
+    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "game: Turn", "game: Stopping main state...",
+                                "sys_sdl2: System shutdown..."}));
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "render_gl2: Texture \"credits.png\" not preloaded."), lines.end());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "game: Stopping game...");
 }
