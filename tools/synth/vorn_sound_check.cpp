@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -86,15 +87,18 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        std::vector<Row> rows;
+        // One file a thread: the long music files take most of the time.
+        std::vector<std::future<Row>> measuring;
         bool music = true;
         for (int i = 2; i < argc; ++i) {
             const std::string arg = argv[i];
             if (arg == "--music" || arg == "--effects")
                 music = arg == "--music";
             else
-                rows.push_back(measure(arg, music));
+                measuring.push_back(std::async(std::launch::async, measure, arg, music));
         }
+        std::vector<Row> rows;
+        for (auto& m : measuring) rows.push_back(m.get());
         std::ostringstream table;
         table << "file                 kind    length s  integrated LUFS  range LU  true peak dBTP  12-19 kHz dB\n";
         for (const Row& r : rows) {
