@@ -262,8 +262,8 @@ const Sound kSounds[] = {
     {"menu_confirm.ogg", false, 0.4, 1.0}, {"menu_cancel.ogg", false, 0.4, 1.0},
     {"menu_refuse.ogg", false, 0.4, 1.0},  {"curse_bolt.ogg", false, 0.4, 2.0},
     {"curse_doom.ogg", false, 0.4, 2.0},   {"curse_hex.ogg", false, 0.4, 2.0},
-    {"switch.ogg", false, 0.4, 2.0},       {"summon1.ogg", false, 0.4, 2.0},
-    {"summon2.ogg", false, 0.4, 2.0},      {"summon3.ogg", false, 0.4, 2.0},
+    {"switch.ogg", false, 0.4, 2.0},       {"summon_sprites.ogg", false, 0.4, 2.0},
+    {"summon_mageling.ogg", false, 0.4, 2.0},      {"summon_tomberry.ogg", false, 0.4, 2.0},
 };
 
 class SoundTest : public ::testing::TestWithParam<Sound> {
