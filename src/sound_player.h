@@ -56,6 +56,7 @@ public:
     // Starts the music a cross-fade waits for once the old one has faded out; every frame.
     void update();
     Music* pendingMusic() const { return _pending; }
+    Music* currentMusic() const { return _current; }
     // Halts the music, and a cross-fade on its way.
     void stopMusic();
 
