@@ -170,6 +170,10 @@ void MainState::_loadAssets()
     _heroDeathSound = sound->loadSound(dataFile("death_pc.ogg"));
     _bossDeathSound = sound->loadSound(dataFile("death_boss.ogg"));
     _victorySound = sound->loadSound(dataFile("boss_victory.ogg"));
+    _actionSounds.load(sound, _game->dataPath(),
+                       {"curse_bolt.ogg", "curse_doom.ogg", "curse_hex.ogg", "switch.ogg", "summon_sprites.ogg",
+                        "summon_mageling.ogg", "summon_tomberry.ogg"});
+    _menuSounds.load(sound, _game->dataPath(), {"menu_move.ogg", "menu_confirm.ogg", "menu_cancel.ogg", "menu_refuse.ogg"});
 }
 
 void MainState::_buildAnimations()
@@ -220,6 +224,8 @@ void MainState::_buildMenus()
     auto opener = [this](Menu* sub, Menu* parent, unsigned row) {
         return [this, sub, parent, row] { openSubmenu(sub, parent, row); };
     };
+    for (Menu* menu : {_rootMenu.get(), _elementMenu.get(), _curseMenu.get(), _targetMenu.get(), _summonMenu.get()})
+        menu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
 
     Menu* root = _rootMenu.get();
     Menu* curse = _curseMenu.get();

@@ -27,6 +27,7 @@
 #include "game_state.h"
 #include "menu.h"
 #include "rules.h"
+#include "sound_player.h"
 #include "animation_component.h"
 #include "text_component.h"
 
@@ -207,6 +208,8 @@ private:
     Sound* _heroDeathSound = nullptr;
     Sound* _bossDeathSound = nullptr;
     Sound* _victorySound = nullptr;
+    SoundSet _actionSounds; // the battle's sounds from CurseBolt on, in their order
+    SoundSet _menuSounds;   // by MenuCue
     zeph::Sprite _bgSprite;
     zeph::Sprite _healthEmptySprite;
     zeph::Sprite _healthFullSprite;

@@ -82,6 +82,7 @@ void MainState::updateFrame()
 {
     zeph::Renderer* renderer = _game->renderer();
 
+    _game->soundPlayer()->update();
     // Paused, the inputs are still read, so nothing pressed meanwhile acts on the return.
     if (!_paused) turnTick();
     _inputs.update();
