@@ -343,6 +343,8 @@ TEST_F(ScreenFixture, ThePromptBlinksByTheScreensClock)
     EXPECT_EQ(frames[0], frames[2]);
     // Shown in the first, it is white on the ink of its ring.
     EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), Pixel{20, 12, 28}), 0);
+}
+
 TEST_F(ScreenFixture, ThePictureScreenPlaysItsThemeWhileItRunsAndStopsItAtTheEnd)
 {
     const struct {
