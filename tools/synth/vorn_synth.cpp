@@ -361,7 +361,9 @@ std::string master(const std::vector<float>& mix, const Song& song)
     const double bare = measureLoudness(mix, Rate, 0).integrated;
     if (!std::isfinite(bare)) throw std::runtime_error("the song is silent");
     double gain = song.loudness - bare; // dB
-    double ceiling = TruePeakCeiling - 0.3;
+    double aim = song.loudness;         // before encoding
+    // The encoder's overshoot is usually under 0.6 dB, so one encoding is usually enough.
+    double ceiling = TruePeakCeiling - 0.6;
     for (int round = 0; round < 4; ++round) {
         std::vector<float> out;
         for (int pass = 0; pass < 6; ++pass) {
@@ -369,16 +371,20 @@ std::string master(const std::vector<float>& mix, const Song& song)
             const float scale = float(std::pow(10.0, gain / 20));
             for (float& v : out) v *= scale;
             vorn_synth::limitTruePeak(out, std::pow(10.0, ceiling / 20), Rate, song.loop);
-            const double error = song.loudness - measureLoudness(out, Rate, 0).integrated;
-            if (std::fabs(error) < 0.05) break;
+            const double error = aim - measureLoudness(out, Rate, 0).integrated;
+            if (std::fabs(error) < 0.1) break;
             gain += error;
         }
         std::string file = encode(out);
-        const double peak = measureLoudness(vorn_tools::decodeOggVorbis(file).samples, Rate, vorn_synth::Peak).truePeak;
-        if (peak <= TruePeakCeiling) return file;
-        ceiling -= peak - TruePeakCeiling + 0.1;
+        const vorn_synth::Loudness encoded =
+            measureLoudness(vorn_tools::decodeOggVorbis(file).samples, Rate, vorn_synth::Peak);
+        // A short bright effect can lose a few tenths of a decibel in the encoder.
+        const double drift = song.loudness - encoded.integrated;
+        if (encoded.truePeak <= TruePeakCeiling && std::fabs(drift) < 0.15) return file;
+        if (encoded.truePeak > TruePeakCeiling) ceiling -= encoded.truePeak - TruePeakCeiling + 0.1;
+        aim += drift;
     }
-    throw std::runtime_error("cannot master under the true-peak ceiling");
+    throw std::runtime_error("cannot master to the loudness target under the true-peak ceiling");
 }
 
 } // namespace
