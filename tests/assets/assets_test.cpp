@@ -296,6 +296,9 @@ TEST(FontTest, DescriptionCoversPrintableAsciiInsideTheAtlas) {
     int top = height - yoffset, bottomEdge = height - yoffset - h;
     EXPECT_LE(top, 12) << "glyph " << code;
     EXPECT_GE(bottomEdge, -12) << "glyph " << code;
+    // Pens stand on even units, the art grid of 2 x 2 blocks: so must every glyph edge.
+    EXPECT_EQ(top % 2, 0) << "glyph " << code << " is off the art grid";
+    EXPECT_EQ(bottomEdge % 2, 0) << "glyph " << code << " is off the art grid";
     if (code == ' ') continue;
     int ink = 0;
     for (int yy = y; yy < y + h; ++yy)
@@ -311,12 +314,20 @@ struct Sound {
   double minSeconds, maxSeconds;
 };
 
+// Battle music runs long enough not to repeat within a fight's first minutes; every effect
+// lasts at least the loudness meter's 400 ms block.
 const Sound kSounds[] = {
-    {"music1.ogg", true, 30, 90},       {"music2.ogg", true, 30, 90},
-    {"music3.ogg", true, 30, 90},       {"hit.ogg", false, 0.1, 1.0},
-    {"spell.ogg", false, 0.2, 2.0},     {"heal.ogg", false, 0.2, 2.5},
-    {"death_pc.ogg", false, 0.3, 3.0},  {"death_boss.ogg", false, 0.5, 5.0},
-    {"boss_victory.ogg", false, 0.5, 5.0},
+    {"music1.ogg", true, 90, 120},        {"music2.ogg", true, 90, 120},
+    {"music3.ogg", true, 90, 120},        {"title.ogg", true, 20, 90},
+    {"credits.ogg", true, 20, 90},        {"hit.ogg", false, 0.4, 1.0},
+    {"spell.ogg", false, 0.4, 2.0},       {"heal.ogg", false, 0.4, 2.5},
+    {"death_pc.ogg", false, 0.4, 3.0},    {"death_boss.ogg", false, 0.5, 5.0},
+    {"boss_victory.ogg", false, 0.5, 5.0}, {"menu_move.ogg", false, 0.4, 1.0},
+    {"menu_confirm.ogg", false, 0.4, 1.0}, {"menu_cancel.ogg", false, 0.4, 1.0},
+    {"menu_refuse.ogg", false, 0.4, 1.0},  {"curse_bolt.ogg", false, 0.4, 2.0},
+    {"curse_doom.ogg", false, 0.4, 2.0},   {"curse_hex.ogg", false, 0.4, 2.0},
+    {"switch.ogg", false, 0.4, 2.0},       {"summon_sprites.ogg", false, 0.4, 2.0},
+    {"summon_mageling.ogg", false, 0.4, 2.0},      {"summon_tomberry.ogg", false, 0.4, 2.0},
 };
 
 class SoundTest : public ::testing::TestWithParam<Sound> {

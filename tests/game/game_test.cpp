@@ -591,7 +591,7 @@ TEST_F(OwnDisplayFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWin
     zeph::OrthographicCamera camera;
     camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
     const zeph::PixelViewport view = zeph::fitPixelViewport(1280, 720);
-    auto draw = [&] { game.drawBatches(view, camera.transform()); };
+    auto draw = [&] { game.showFrame(view, camera.transform()); };
 
     settleWindow(game, [&] { scene(0), draw(); });
     const uint64_t settled = game.framesDrawn();
@@ -615,7 +615,7 @@ TEST_F(OwnDisplayFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWin
              camera.setViewBox(zeph::Box3(zeph::Vector3(1, 0, -1), zeph::Vector3(641, 360, 1)));
              scene(1), draw();
          }},
-        {"another view", [&] { scene(1), game.drawBatches(zeph::fitPixelViewport(1920, 1080), camera.transform()); }},
+        {"another view", [&] { scene(1), game.showFrame(zeph::fitPixelViewport(1920, 1080), camera.transform()); }},
         {"back to the first view", [&] { scene(1), draw(); }},
         {"an uncovered window", [&] { exposeWindow(game), scene(1), draw(); }},
     };
@@ -634,7 +634,7 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
     ASSERT_TRUE(game.initialize()) << game.startupError();
     ASSERT_TRUE(game.drawsOffscreen());
     // Mesa's GLX, as here, copies part of a frame; elsewhere every frame is whole.
-    ASSERT_TRUE(game.window()->canCopyToScreen());
+    ASSERT_TRUE(game.window()->canCopyBackBufferRect());
     zeph::Renderer& renderer = *game.renderer();
     const zeph::Texture& texture = renderer.defaultTexture();
     float firstX = 10;
@@ -652,7 +652,7 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
         int w = 0, h = 0;
         return vorn_test::captureWindow(game.window()->sdlWindow(), &w, &h);
     };
-    settleWindow(game, [&] { scene(200, 1), game.drawBatches(view, camera.transform()); });
+    settleWindow(game, [&] { scene(200, 1), game.showFrame(view, camera.transform()); });
 
     // Moved a little, moved away, cut out (alpha below a half), then moved together with the
     // other quad far from it (two parts): each time the window drawn in part equals the
@@ -664,12 +664,12 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
         firstX = first;
         const uint64_t parts = game.partFramesDrawn();
         scene(x, alpha);
-        game.drawBatches(view, camera.transform());
+        game.showFrame(view, camera.transform());
         EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
         const std::vector<vorn_test::Pixel> inPart = capture();
         exposeWindow(game);
         scene(x, alpha);
-        game.drawBatches(view, camera.transform());
+        game.showFrame(view, camera.transform());
         EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
         const std::vector<vorn_test::Pixel> whole = capture();
         ASSERT_EQ(inPart.size(), whole.size());

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -108,15 +110,111 @@ TEST(VornProcess, AQuitRequestAfterTheBosssFallEndsTheGameInsteadOfStartingTheCr
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const fs::path log = tmp.path() / "log.txt";
     ASSERT_TRUE(startBattle(log));
-    // The fall queues the credits screen, whose picture is asked for at once.
-    ASSERT_TRUE(vorn_test::waitForLine(log, "render_gl2: Texture \"credits.png\" not preloaded."));
+    // A second of frames: the fall has come and its message waits; the credits wait for it.
+    bool running = false;
+    for (int i = 0; i < 1500 && !running; ++i) {
+        for (const std::string& line : readLines(log)) running = running || line.rfind("game: Fps: ", 0) == 0;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(running);
     vorn.signal(SIGTERM);
     EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
     auto lines = readLines(log);
-    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "render_gl2: Texture \"credits.png\" not preloaded.",
-                                "game: Stopping main state...", "sys_sdl2: System shutdown..."}));
+    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "game: Turn", "game: Stopping main state...",
+                                "sys_sdl2: System shutdown..."}));
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "render_gl2: Texture \"credits.png\" not preloaded."), lines.end());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "game: Stopping game...");
+}
+
+TEST(VornProcess, FifosAsDataFilesNeitherBlockTheStartNorATerminationRequest)
+{
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    fs::create_directories(data);
+    fs::create_directories(tmp.path() / "user-data" / "vorn");
+    for (const fs::path& fifo : {data / "rules.json", data / "splash.png", data / "bg.png",
+                                 data / "music1.ogg", data / "hit.ogg", tmp.path() / "user-data" / "vorn" / "settings.json"})
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", data.string()}});
+    const fs::path log = tmp.path() / "log.txt";
+    ASSERT_TRUE(startBattle(log));
+    ASSERT_TRUE(vorn_test::waitForLine(log, "sys_sdl2: Unable to read \"rules.json\": a FIFO, not a regular file."));
+    vorn.signal(SIGTERM);
+    // Generous for a loaded machine; a blocked loader would never end at all.
+    EXPECT_EQ(vorn.waitExit(std::chrono::seconds(5)), 0);
+    const auto lines = readLines(log);
+    for (const std::string& line : std::vector<std::string>{
+             "sys_sdl2: Unable to load image \"splash.png\": a FIFO, not a regular file",
+          "sys_sdl2: Unable to load image \"bg.png\": a FIFO, not a regular file",
+          "game: Settings file \"" + (tmp.path() / "user-data" / "vorn" / "settings.json").string() +
+              "\" cannot be read (a FIFO, not a regular file); using the defaults."})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+TEST(VornProcess, RulesOfTheWrongShapeAreRefusedAsVornSimRefusesThem)
+{
+    const struct {
+        const char* text;
+        std::string logged; // the start of the one line saying why, or that they were applied
+    } cases[] = {
+        {"[1, 2]", "game: rules file 'rules.json' does not hold a JSON object; the built-in rules are used."},
+        {"{\"boss\": {\"init\": 1,}}", "sys_sdl2: Error while parsing json \"rules.json\": * Line 1, Column 21"},
+        {"{\"boss\": {\"init\": 3}}", "game: Boss: 5000/3500/1000, 3"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        std::ofstream(tmp.path() / "rules.json") << c.text;
+        GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+        const fs::path log = tmp.path() / "log.txt";
+        ASSERT_TRUE(startBattle(log)) << c.text;
+        vorn.signal(SIGTERM);
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0) << c.text;
+        const auto lines = readLines(log);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }),
+                  1)
+            << c.text;
+        // A refused file is not applied, not even in part.
+        const bool applied = std::any_of(lines.begin(), lines.end(),
+                                         [](const std::string& l) { return l.rfind("game: Boss: ", 0) == 0; });
+        EXPECT_EQ(applied, c.logged.rfind("game: Boss: ", 0) == 0) << c.text;
+    }
+}
+
+TEST(VornProcess, AFontDescriptionThatCannotBeUsedStopsTheStart)
+{
+    const std::string description = "8-bit_operator+_regular_23.json";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string said;
+    } cases[] = {
+        {"not an object", [](const fs::path& f) { std::ofstream(f) << "[1, 2]"; },
+         "vorn: the font description \"" + description + "\" does not hold a JSON object"},
+        {"no picture", [](const fs::path& f) { std::ofstream(f) << R"({"chars": []})"; },
+         "vorn: the font description \"" + description + "\" names no picture in \"file\""},
+        {"a FIFO", [](const fs::path& f) { mkfifo(f.c_str(), 0600); },
+         "vorn: the font description cannot be used: Unable to read \"" + description +
+             "\": a FIFO, not a regular file."},
+        {"not JSON", [](const fs::path& f) { std::ofstream(f) << "{\"file\": \"a.png\",}"; },
+         "vorn: the font description cannot be used: Error while parsing json \"" + description +
+             "\": * Line 1, Column 18: A trailing comma is not allowed."},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        c.make(tmp.path() / description);
+        GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.what;
+        const auto err = readLines(tmp.path() / "stderr.txt");
+        ASSERT_EQ(err.size(), 1u) << c.what;
+        EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];
+        EXPECT_NE(err[0].find("(see log.txt)"), std::string::npos) << err[0];
+        const auto lines = readLines(tmp.path() / "log.txt");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("game: Cannot start: the font description ", 0) == 0;
+        })) << c.what;
+    }
 }
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
