@@ -329,8 +329,10 @@ TEST(Package, TheDebianPackageHoldsTheInstallTreeAndItsLibraryDependencies)
     const Ran section = run("dpkg-deb --field " + quoted(deb) + " Section");
     EXPECT_EQ(section.output, "games\n");
 
-    // Not a single error or warning; overridden tags carry their reason in the package.
-    const Ran lintian = run("lintian --no-cfg --fail-on error,warning " + quoted(deb));
+    // Not a single error or warning; overridden tags carry their reason in the package. A
+    // hardened build also leaves no hint (the hardening ones are hints), sanitizer builds may.
+    const Ran lintian = run(std::string("lintian --no-cfg --fail-on ") +
+                            (VORN_HARDENED ? "error,warning,info --display-info " : "error,warning ") + quoted(deb));
     EXPECT_EQ(lintian.status, 0) << lintian.output;
     EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
     EXPECT_EQ(lintian.output.find("W: "), std::string::npos) << lintian.output;
