@@ -18,6 +18,7 @@
 #include "sound_player.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
+#include "support/window_manager.h"
 #include "support/x_server.h"
 #include "zeph/render_gl2/orthographic_camera.h"
 #include "zeph/render_gl2/pixel_viewport.h"
@@ -674,3 +675,134 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
     }
     game.shutdown();
 }
+
+namespace {
+
+// A game whose screen is two quads of the built-in pattern, the second one moving: every frame
+// after the first can be drawn in part. Its window on a 1920 x 1080 display of its own, under
+// openbox or alone.
+struct ResizeFixture : GameFixture {
+    vorn_test::XServer server{"1920x1080x24"};
+    ScopedEnv display{"DISPLAY", server.name()};
+    std::unique_ptr<vorn_test::WindowManager> manager;
+    std::unique_ptr<Game> game;
+    zeph::OrthographicCamera camera;
+    float movingX = 200;
+
+    void start(bool withManager)
+    {
+        ASSERT_FALSE(server.name().empty()) << "no virtual X server";
+        if (withManager) {
+            manager = std::make_unique<vorn_test::WindowManager>(server.name());
+            ASSERT_TRUE(manager->ready()) << "openbox did not start";
+        }
+        game = std::make_unique<Game>(1, argv);
+        ASSERT_TRUE(game->initialize()) << game->startupError();
+        ASSERT_TRUE(game->drawsOffscreen());
+        ASSERT_TRUE(game->window()->canCopyBackBufferRect());
+        camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
+        settleWindow(*game, [&] { frame(); });
+    }
+    void TearDown() override
+    {
+        if (game) game->shutdown();
+    }
+    // As a screen draws: the view fitted to the window as it is now.
+    void frame()
+    {
+        zeph::Renderer& renderer = *game->renderer();
+        const zeph::Texture& texture = renderer.defaultTexture();
+        renderer.clearBatches();
+        zeph::VertexBuffer& b = renderer.batchBuffer(renderer.spriteShader().program, &texture, &renderer.spriteFormat());
+        vorn_test::addQuad(b, 10, 10, 74, 74, 0, zeph::Vector4(1, 1, 1, 1));
+        vorn_test::addQuad(b, movingX, 100, movingX + 50, 150, 0.5f, zeph::Vector4(1, 0.5f, 1, 1));
+        game->sys()->dispatchPendingEvents();
+        game->showFrame(zeph::fitPixelViewport(game->window()->width(), game->window()->height()), camera.transform());
+    }
+    // A few frames in part: the quad steps right and back.
+    void partFrames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            movingX = 200 + float(i % 7) * 3;
+            frame();
+        }
+    }
+    void resize(int w, int h) { SDL_SetWindowSize(game->window()->sdlWindow(), w, h); }
+    std::vector<vorn_test::Pixel> shown(int* w, int* h) { return vorn_test::captureWindow(game->window()->sdlWindow(), w, h); }
+    // The window as it shows the scene now, and as a whole frame after unmapping and mapping it
+    // shows the same scene; the first must equal the second, whose borders are black.
+    void expectPictureAsDrawnWhole(const std::string& what)
+    {
+        // Until the X server has the size asked for and the window's events are over.
+        settleWindow(*game, [&] { frame(); });
+        int w = 0, h = 0;
+        const std::vector<vorn_test::Pixel> seen = shown(&w, &h);
+        SDL_HideWindow(game->window()->sdlWindow());
+        settleWindow(*game, [&] { frame(); });
+        SDL_ShowWindow(game->window()->sdlWindow());
+        settleWindow(*game, [&] { frame(); });
+        int wholeW = 0, wholeH = 0;
+        const std::vector<vorn_test::Pixel> whole = shown(&wholeW, &wholeH);
+        ASSERT_EQ(w, wholeW) << what;
+        ASSERT_EQ(h, wholeH) << what;
+        ASSERT_EQ(seen.size(), whole.size()) << what;
+        size_t differ = 0;
+        for (size_t i = 0; i < seen.size(); ++i) differ += seen[i] == whole[i] ? 0 : 1;
+        EXPECT_EQ(differ, 0u) << what << ": pixels differ from the whole frame at " << w << " x " << h;
+        // Outside the view's rectangle (y from the bottom) all is black.
+        const zeph::PixelViewport view = zeph::fitPixelViewport(w, h);
+        size_t lit = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int fromBottom = h - 1 - y;
+                const bool inside = x >= view.x && x < view.x + view.width && fromBottom >= view.y &&
+                                    fromBottom < view.y + view.height;
+                if (!inside && !(whole[size_t(y) * size_t(w) + size_t(x)] == vorn_test::Pixel{0, 0, 0})) ++lit;
+            }
+        EXPECT_EQ(lit, 0u) << what << ": border pixels not black";
+        // The fixed quad is in place: its middle, 42 units in from the view's bottom-left corner.
+        const int scale = view.width / view.viewWidth;
+        const int px = view.x + 42 * scale, py = h - 1 - (view.y + 42 * scale);
+        EXPECT_FALSE(whole[size_t(py) * size_t(w) + size_t(px)] == (vorn_test::Pixel{0, 0, 0})) << what;
+    }
+};
+
+TEST_F(ResizeFixture, AfterFramesDrawnInPartEveryNewSizeShowsTheWholeFramesPicture)
+{
+    for (const bool withManager : {false, true}) {
+        SCOPED_TRACE(withManager ? "under openbox" : "no window manager");
+        if (game) game->shutdown();
+        game.reset();
+        manager.reset();
+        ASSERT_NO_FATAL_FAILURE(start(withManager));
+        const struct {
+            int width, height;
+        } sizes[] = {{1000, 700}, {800, 450}, {1366, 768}, {1280, 720}, {801, 601}};
+        for (const auto& size : sizes) {
+            const std::string what = std::to_string(size.width) + " x " + std::to_string(size.height);
+            const uint64_t parts = game->partFramesDrawn();
+            partFrames(4);
+            EXPECT_GT(game->partFramesDrawn(), parts) << what << ": no frame drawn in part before the resize";
+            resize(size.width, size.height);
+            partFrames(6);
+            ASSERT_NO_FATAL_FAILURE(expectPictureAsDrawnWhole(what));
+        }
+    }
+}
+
+TEST_F(ResizeFixture, ShrinkingAndGrowingWhilePartsKeepComingLeavesALiveCorrectWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    // No waiting for the X server between sizes: parts are copied while it resizes.
+    for (int round = 0; round < 12; ++round) {
+        resize(round % 2 ? 1280 : 700 + 40 * round, round % 2 ? 720 : 400 + 20 * round);
+        partFrames(3);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectPictureAsDrawnWhole("after twelve resizes"));
+    const auto lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("sys_sdl2: X error ignored", 0) == 0; }),
+              0);
+}
+
+} // namespace
