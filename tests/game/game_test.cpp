@@ -5,6 +5,8 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <deque>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -803,6 +805,89 @@ TEST_F(ResizeFixture, ShrinkingAndGrowingWhilePartsKeepComingLeavesALiveCorrectW
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("sys_sdl2: X error ignored", 0) == 0; }),
               0);
+}
+
+TEST_F(ResizeFixture, RandomScenesDrawnInPartEqualThemDrawnWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    zeph::Renderer& renderer = *game->renderer();
+    // Three pictures: the built-in pattern and two of a colour, one of them half cut out.
+    std::deque<zeph::Texture> sheets;
+    for (const uint8_t alpha : {255, 100}) {
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < 4 * 4; ++i)
+            rgba.insert(rgba.end(),
+                        {uint8_t(40 * i), 200, uint8_t(alpha == 255 ? 60 : 220), uint8_t(i % 3 ? alpha : 255)});
+        sheets.emplace_back();
+        ASSERT_TRUE(sheets.back().upload(zeph::Image(4, 4, zeph::FormatRGBA, rgba.data())));
+    }
+    const zeph::Texture* textures[] = {&renderer.defaultTexture(), &sheets[0], &sheets[1]};
+    struct Quad {
+        float x, y, size, z;
+        int texture;
+    };
+    std::mt19937 random(20261218);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    auto newQuad = [&] {
+        return Quad{uniform(-20, 620), uniform(-20, 340), uniform(2, 90), 0.25f * float(pick(3)), pick(3)};
+    };
+    std::vector<Quad> scene(12);
+    for (Quad& q : scene) q = newQuad();
+    auto fill = [&] {
+        renderer.clearBatches();
+        for (const Quad& q : scene)
+            vorn_test::addQuad(
+                renderer.batchBuffer(renderer.spriteShader().program, textures[q.texture], &renderer.spriteFormat()),
+                q.x, q.y, q.x + q.size, q.y + q.size, q.z, zeph::Vector4(1, 1, 1, 1));
+    };
+    auto draw = [&] {
+        fill();
+        game->showFrame(zeph::fitPixelViewport(game->window()->width(), game->window()->height()), camera.transform());
+    };
+    const std::function<void()> changes[] = {
+        [&] {
+            Quad& q = scene[size_t(pick(int(scene.size())))];
+            q.x += uniform(-30, 30), q.y += uniform(-30, 30);
+        },
+        [&] { scene.insert(scene.begin() + pick(int(scene.size()) + 1), newQuad()); },
+        [&] {
+            if (scene.size() > 2) scene.erase(scene.begin() + pick(int(scene.size())));
+        },
+        [&] { scene[size_t(pick(int(scene.size())))].texture = pick(3); },
+        [&] { std::swap(scene[size_t(pick(int(scene.size())))], scene[size_t(pick(int(scene.size())))]); },
+        [&] {
+            const int gone = pick(3);
+            scene.erase(std::remove_if(scene.begin(), scene.end(), [&](const Quad& q) { return q.texture == gone; }),
+                        scene.end());
+            if (scene.empty()) scene.push_back(newQuad());
+        },
+    };
+    const struct {
+        int width, height;
+    } sizes[] = {{1280, 720}, {1001, 563}, {719, 405}};
+    size_t differing = 0, partFrames = 0;
+    for (const auto& size : sizes) {
+        resize(size.width, size.height);
+        settleWindow(*game, draw);
+        for (int step = 0; step < 12; ++step) {
+            changes[pick(int(std::size(changes)))]();
+            const uint64_t parts = game->partFramesDrawn();
+            draw();
+            partFrames += game->partFramesDrawn() - parts;
+            int w = 0, h = 0;
+            const std::vector<vorn_test::Pixel> inPart = shown(&w, &h);
+            exposeWindow(*game);
+            draw();
+            const std::vector<vorn_test::Pixel> whole = shown(&w, &h);
+            ASSERT_EQ(inPart.size(), whole.size());
+            for (size_t i = 0; i < whole.size(); ++i) differing += inPart[i] == whole[i] ? 0 : 1;
+            // The whole frame goes on as the one the next part is drawn over.
+            draw();
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(partFrames, 18u) << "most changes are drawn in part";
 }
 
 } // namespace
