@@ -715,7 +715,8 @@ struct ResizeFixture : GameFixture {
         zeph::Renderer& renderer = *game->renderer();
         const zeph::Texture& texture = renderer.defaultTexture();
         renderer.clearBatches();
-        zeph::VertexBuffer& b = renderer.batchBuffer(renderer.spriteShader().program, &texture, &renderer.spriteFormat());
+        zeph::VertexBuffer& b =
+            renderer.batchBuffer(renderer.spriteShader().program, &texture, &renderer.spriteFormat());
         vorn_test::addQuad(b, 10, 10, 74, 74, 0, zeph::Vector4(1, 1, 1, 1));
         vorn_test::addQuad(b, movingX, 100, movingX + 50, 150, 0.5f, zeph::Vector4(1, 0.5f, 1, 1));
         game->sys()->dispatchPendingEvents();
@@ -730,7 +731,10 @@ struct ResizeFixture : GameFixture {
         }
     }
     void resize(int w, int h) { SDL_SetWindowSize(game->window()->sdlWindow(), w, h); }
-    std::vector<vorn_test::Pixel> shown(int* w, int* h) { return vorn_test::captureWindow(game->window()->sdlWindow(), w, h); }
+    std::vector<vorn_test::Pixel> shown(int* w, int* h)
+    {
+        return vorn_test::captureWindow(game->window()->sdlWindow(), w, h);
+    }
     // The window as it shows the scene now, and as a whole frame after unmapping and mapping it
     // shows the same scene; the first must equal the second, whose borders are black.
     void expectPictureAsDrawnWhole(const std::string& what)
