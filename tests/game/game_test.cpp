@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -895,3 +896,34 @@ TEST_F(ResizeFixture, RandomScenesDrawnInPartEqualThemDrawnWhole)
 }
 
 } // namespace
+
+TEST(ChangedPixels, ABoxIsClippedToTheViewAndOneBeyondAnyRangeCoversAllOfIt)
+{
+    zeph::OrthographicCamera camera;
+    camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Pixels are units here: a box takes its own pixels and one or two more on each side
+    // (edges round outwards), within the view.
+    const struct {
+        const char* name;
+        zeph::Vector2 min, max;
+        int x0, y0, x1, y1; // the pixels it must cover, before the spare ones
+    } cases[] = {
+        {"inside", {10, 20}, {30, 25}, 10, 20, 30, 25},
+        {"over the edges", {-50, -50}, {700, 400}, 0, 0, 640, 360},
+        {"past what an int holds", {-3e38f, 0}, {3e38f, 10}, 0, 0, 640, 10},
+        {"a NaN corner", {nan, 0}, {10, 10}, 0, 0, 640, 360},
+        {"an infinite corner", {0, 0}, {inf, 10}, 0, 0, 640, 360},
+    };
+    for (const auto& c : cases) {
+        const zeph::OffscreenTarget::Rect r = changedPixels(zeph::Box2(c.min, c.max), camera.transform(), 640, 360);
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 640 && r.y + r.height <= 360) << c.name;
+        EXPECT_TRUE(r.x <= std::max(0, c.x0 - 1) && r.y <= std::max(0, c.y0 - 1)) << c.name;
+        EXPECT_TRUE(r.x + r.width >= std::min(640, c.x1 + 1) && r.y + r.height >= std::min(360, c.y1 + 1)) << c.name;
+        EXPECT_TRUE(r.x >= c.x0 - 2 && r.y >= c.y0 - 2 && r.x + r.width <= c.x1 + 2 && r.y + r.height <= c.y1 + 2)
+            << c.name << ": " << r.x << ", " << r.y << ", " << r.width << " x " << r.height;
+    }
+    const zeph::OffscreenTarget::Rect away =
+        changedPixels(zeph::Box2(zeph::Vector2(1000, 1000), zeph::Vector2(1010, 1010)), camera.transform(), 640, 360);
+    EXPECT_TRUE(away.width <= 0 || away.height <= 0) << "a box outside the view covers none of it";
+}
