@@ -2,7 +2,8 @@
 # The game in battle against the floor program (bench_present_floor quad), alternating, several
 # rounds at each window size, on a virtual X server of its own with the software GL driver.
 # In battle Return is pressed every 0.45 s; each side's whole-process CPU (user + system, all
-# threads) is read from /proc over the same window of time. Prints both and their ratio.
+# threads) is read from /proc over the same window of time. Prints both and their ratio, and
+# before that each one's start-up: exec to the first picture in its window.
 # Usage: bench/present_floor.sh [build dir] [rounds] [seconds per window]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,8 @@ rounds=${2:-3}
 seconds=${3:-10}
 game=$build/bin/vorn
 floor=$build/bin/bench_present_floor
-[ -x "$game" ] && [ -x "$floor" ] || { echo "build $game and $floor first" >&2; exit 2; }
+watch=$build/bin/bench_first_picture
+[ -x "$game" ] && [ -x "$floor" ] && [ -x "$watch" ] || { echo "build the game and the benchmarks first" >&2; exit 2; }
 
 work=$(mktemp -d)
 pids=()
@@ -74,6 +76,29 @@ gameRun() {
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
 }
+
+# Milliseconds from exec to the window's first picture (its centre not black), seen from outside.
+startup() {
+  local title=$1
+  shift
+  "$watch" "$title" >"$work/seen" &
+  local watcher=$!
+  sleep 0.3
+  local t0
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  local pid=$!
+  wait $watcher || true
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  awk -v a="$(cat "$work/seen")" -v b="$t0" 'BEGIN { printf "%.0f", (a - b) / 1e6 }'
+}
+
+for round in $(seq "$rounds"); do
+  g=$(startup vorn "$game" --windowed)
+  f=$(startup vorn-floor "$floor" quad 1280 720 5)
+  echo "start-up round $round: game $g ms, floor $f ms, game/floor $(awk -v g="$g" -v f="$f" 'BEGIN { printf "%.2f", g / f }')"
+done
 
 for size in "1280 720" "1920 1080"; do
   set -- $size
