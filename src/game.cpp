@@ -377,7 +377,9 @@ zeph::OffscreenTarget::Rect changedPixels(const zeph::Box2& area, const zeph::Ma
         ndc.extend((camera * zeph::Vector4(p.x(), p.y(), 0.f, 1.f)).head<2>());
     }
     // A vertex gone wild (NaN, or past what an int holds) bounds nothing: all of the view then.
-    if (!ndc.min().allFinite() || !ndc.max().allFinite()) return {0, 0, width, height};
+    // (A NaN corner is checked before the box: extending a box passes over NaN.)
+    if (!area.min().allFinite() || !area.max().allFinite() || !ndc.min().allFinite() || !ndc.max().allFinite())
+        return {0, 0, width, height};
     // Clamped while still floats: converting one out of int's range is undefined.
     auto toPixel = [](float ndcValue, int size) {
         return std::fmin(std::fmax((ndcValue + 1.f) * 0.5f * float(size), -1.f), float(size) + 1.f);

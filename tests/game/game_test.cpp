@@ -5,9 +5,12 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <deque>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,6 +21,7 @@
 #include "sound_player.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
+#include "support/window_manager.h"
 #include "support/x_server.h"
 #include "zeph/render_gl2/orthographic_camera.h"
 #include "zeph/render_gl2/pixel_viewport.h"
@@ -676,4 +680,253 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
         EXPECT_TRUE(inPart == whole) << x << ": the window drawn in part differs from the whole frame";
     }
     game.shutdown();
+}
+
+namespace {
+
+// A game whose screen is two quads of the built-in pattern, the second one moving: every frame
+// after the first can be drawn in part. Its window on a 1920 x 1080 display of its own, under
+// openbox or alone.
+struct ResizeFixture : GameFixture {
+    vorn_test::XServer server{"1920x1080x24"};
+    ScopedEnv display{"DISPLAY", server.name()};
+    std::unique_ptr<vorn_test::WindowManager> manager;
+    std::unique_ptr<Game> game;
+    zeph::OrthographicCamera camera;
+    float movingX = 200;
+
+    void start(bool withManager)
+    {
+        ASSERT_FALSE(server.name().empty()) << "no virtual X server";
+        if (withManager) {
+            manager = std::make_unique<vorn_test::WindowManager>(server.name());
+            ASSERT_TRUE(manager->ready()) << "openbox did not start";
+        }
+        game = std::make_unique<Game>(1, argv);
+        ASSERT_TRUE(game->initialize()) << game->startupError();
+        ASSERT_TRUE(game->drawsOffscreen());
+        ASSERT_TRUE(game->window()->canCopyBackBufferRect());
+        camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
+        settleWindow(*game, [&] { frame(); });
+    }
+    void TearDown() override
+    {
+        if (game) game->shutdown();
+    }
+    // As a screen draws: the view fitted to the window as it is now.
+    void frame()
+    {
+        zeph::Renderer& renderer = *game->renderer();
+        const zeph::Texture& texture = renderer.defaultTexture();
+        renderer.clearBatches();
+        zeph::VertexBuffer& b =
+            renderer.batchBuffer(renderer.spriteShader().program, &texture, &renderer.spriteFormat());
+        vorn_test::addQuad(b, 10, 10, 74, 74, 0, zeph::Vector4(1, 1, 1, 1));
+        vorn_test::addQuad(b, movingX, 100, movingX + 50, 150, 0.5f, zeph::Vector4(1, 0.5f, 1, 1));
+        game->sys()->dispatchPendingEvents();
+        game->showFrame(zeph::fitPixelViewport(game->window()->width(), game->window()->height()), camera.transform());
+    }
+    // A few frames in part: the quad steps right and back.
+    void partFrames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            movingX = 200 + float(i % 7) * 3;
+            frame();
+        }
+    }
+    void resize(int w, int h) { SDL_SetWindowSize(game->window()->sdlWindow(), w, h); }
+    std::vector<vorn_test::Pixel> shown(int* w, int* h)
+    {
+        return vorn_test::captureWindow(game->window()->sdlWindow(), w, h);
+    }
+    // The window as it shows the scene now, and as a whole frame after unmapping and mapping it
+    // shows the same scene; the first must equal the second, whose borders are black.
+    void expectPictureAsDrawnWhole(const std::string& what)
+    {
+        // Until the X server has the size asked for and the window's events are over.
+        settleWindow(*game, [&] { frame(); });
+        int w = 0, h = 0;
+        const std::vector<vorn_test::Pixel> seen = shown(&w, &h);
+        SDL_HideWindow(game->window()->sdlWindow());
+        settleWindow(*game, [&] { frame(); });
+        SDL_ShowWindow(game->window()->sdlWindow());
+        settleWindow(*game, [&] { frame(); });
+        int wholeW = 0, wholeH = 0;
+        const std::vector<vorn_test::Pixel> whole = shown(&wholeW, &wholeH);
+        ASSERT_EQ(w, wholeW) << what;
+        ASSERT_EQ(h, wholeH) << what;
+        ASSERT_EQ(seen.size(), whole.size()) << what;
+        size_t differ = 0;
+        for (size_t i = 0; i < seen.size(); ++i) differ += seen[i] == whole[i] ? 0 : 1;
+        EXPECT_EQ(differ, 0u) << what << ": pixels differ from the whole frame at " << w << " x " << h;
+        // Outside the view's rectangle (y from the bottom) all is black.
+        const zeph::PixelViewport view = zeph::fitPixelViewport(w, h);
+        size_t lit = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int fromBottom = h - 1 - y;
+                const bool inside = x >= view.x && x < view.x + view.width && fromBottom >= view.y &&
+                                    fromBottom < view.y + view.height;
+                if (!inside && !(whole[size_t(y) * size_t(w) + size_t(x)] == vorn_test::Pixel{0, 0, 0})) ++lit;
+            }
+        EXPECT_EQ(lit, 0u) << what << ": border pixels not black";
+        // The fixed quad is in place: its middle, 42 units in from the view's bottom-left corner.
+        const int scale = view.width / view.viewWidth;
+        const int px = view.x + 42 * scale, py = h - 1 - (view.y + 42 * scale);
+        EXPECT_FALSE(whole[size_t(py) * size_t(w) + size_t(px)] == (vorn_test::Pixel{0, 0, 0})) << what;
+    }
+};
+
+TEST_F(ResizeFixture, AfterFramesDrawnInPartEveryNewSizeShowsTheWholeFramesPicture)
+{
+    for (const bool withManager : {false, true}) {
+        SCOPED_TRACE(withManager ? "under openbox" : "no window manager");
+        if (game) game->shutdown();
+        game.reset();
+        manager.reset();
+        ASSERT_NO_FATAL_FAILURE(start(withManager));
+        const struct {
+            int width, height;
+        } sizes[] = {{1000, 700}, {800, 450}, {1366, 768}, {1280, 720}, {801, 601}};
+        for (const auto& size : sizes) {
+            const std::string what = std::to_string(size.width) + " x " + std::to_string(size.height);
+            const uint64_t parts = game->partFramesDrawn();
+            partFrames(4);
+            EXPECT_GT(game->partFramesDrawn(), parts) << what << ": no frame drawn in part before the resize";
+            resize(size.width, size.height);
+            partFrames(6);
+            ASSERT_NO_FATAL_FAILURE(expectPictureAsDrawnWhole(what));
+        }
+    }
+}
+
+TEST_F(ResizeFixture, ShrinkingAndGrowingWhilePartsKeepComingLeavesALiveCorrectWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    // No waiting for the X server between sizes: parts are copied while it resizes.
+    for (int round = 0; round < 12; ++round) {
+        resize(round % 2 ? 1280 : 700 + 40 * round, round % 2 ? 720 : 400 + 20 * round);
+        partFrames(3);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectPictureAsDrawnWhole("after twelve resizes"));
+    const auto lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("sys_sdl2: X error ignored", 0) == 0; }),
+              0);
+}
+
+TEST_F(ResizeFixture, RandomScenesDrawnInPartEqualThemDrawnWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    zeph::Renderer& renderer = *game->renderer();
+    // Three pictures: the built-in pattern and two of a colour, one of them half cut out.
+    std::deque<zeph::Texture> sheets;
+    for (const uint8_t alpha : {255, 100}) {
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < 4 * 4; ++i)
+            rgba.insert(rgba.end(),
+                        {uint8_t(40 * i), 200, uint8_t(alpha == 255 ? 60 : 220), uint8_t(i % 3 ? alpha : 255)});
+        sheets.emplace_back();
+        ASSERT_TRUE(sheets.back().upload(zeph::Image(4, 4, zeph::FormatRGBA, rgba.data())));
+    }
+    const zeph::Texture* textures[] = {&renderer.defaultTexture(), &sheets[0], &sheets[1]};
+    struct Quad {
+        float x, y, size, z;
+        int texture;
+    };
+    std::mt19937 random(20261218);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    auto newQuad = [&] {
+        return Quad{uniform(-20, 620), uniform(-20, 340), uniform(2, 90), 0.25f * float(pick(3)), pick(3)};
+    };
+    std::vector<Quad> scene(12);
+    for (Quad& q : scene) q = newQuad();
+    auto fill = [&] {
+        renderer.clearBatches();
+        for (const Quad& q : scene)
+            vorn_test::addQuad(
+                renderer.batchBuffer(renderer.spriteShader().program, textures[q.texture], &renderer.spriteFormat()),
+                q.x, q.y, q.x + q.size, q.y + q.size, q.z, zeph::Vector4(1, 1, 1, 1));
+    };
+    auto draw = [&] {
+        fill();
+        game->showFrame(zeph::fitPixelViewport(game->window()->width(), game->window()->height()), camera.transform());
+    };
+    const std::function<void()> changes[] = {
+        [&] {
+            Quad& q = scene[size_t(pick(int(scene.size())))];
+            q.x += uniform(-30, 30), q.y += uniform(-30, 30);
+        },
+        [&] { scene.insert(scene.begin() + pick(int(scene.size()) + 1), newQuad()); },
+        [&] {
+            if (scene.size() > 2) scene.erase(scene.begin() + pick(int(scene.size())));
+        },
+        [&] { scene[size_t(pick(int(scene.size())))].texture = pick(3); },
+        [&] { std::swap(scene[size_t(pick(int(scene.size())))], scene[size_t(pick(int(scene.size())))]); },
+        [&] {
+            const int gone = pick(3);
+            scene.erase(std::remove_if(scene.begin(), scene.end(), [&](const Quad& q) { return q.texture == gone; }),
+                        scene.end());
+            if (scene.empty()) scene.push_back(newQuad());
+        },
+    };
+    const struct {
+        int width, height;
+    } sizes[] = {{1280, 720}, {1001, 563}, {719, 405}};
+    size_t differing = 0, partFrames = 0;
+    for (const auto& size : sizes) {
+        resize(size.width, size.height);
+        settleWindow(*game, draw);
+        for (int step = 0; step < 12; ++step) {
+            changes[pick(int(std::size(changes)))]();
+            const uint64_t parts = game->partFramesDrawn();
+            draw();
+            partFrames += game->partFramesDrawn() - parts;
+            int w = 0, h = 0;
+            const std::vector<vorn_test::Pixel> inPart = shown(&w, &h);
+            exposeWindow(*game);
+            draw();
+            const std::vector<vorn_test::Pixel> whole = shown(&w, &h);
+            ASSERT_EQ(inPart.size(), whole.size());
+            for (size_t i = 0; i < whole.size(); ++i) differing += inPart[i] == whole[i] ? 0 : 1;
+            // The whole frame goes on as the one the next part is drawn over.
+            draw();
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(partFrames, 18u) << "most changes are drawn in part";
+}
+
+} // namespace
+
+TEST(ChangedPixels, ABoxIsClippedToTheViewAndOneBeyondAnyRangeCoversAllOfIt)
+{
+    zeph::OrthographicCamera camera;
+    camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Pixels are units here: a box takes its own pixels and one or two more on each side
+    // (edges round outwards), within the view.
+    const struct {
+        const char* name;
+        zeph::Vector2 min, max;
+        int x0, y0, x1, y1; // the pixels it must cover, before the spare ones
+    } cases[] = {
+        {"inside", {10, 20}, {30, 25}, 10, 20, 30, 25},
+        {"over the edges", {-50, -50}, {700, 400}, 0, 0, 640, 360},
+        {"past what an int holds", {-3e38f, 0}, {3e38f, 10}, 0, 0, 640, 10},
+        {"a NaN corner", {nan, 0}, {10, 10}, 0, 0, 640, 360},
+        {"an infinite corner", {0, 0}, {inf, 10}, 0, 0, 640, 360},
+    };
+    for (const auto& c : cases) {
+        const zeph::OffscreenTarget::Rect r = changedPixels(zeph::Box2(c.min, c.max), camera.transform(), 640, 360);
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 640 && r.y + r.height <= 360) << c.name;
+        EXPECT_TRUE(r.x <= std::max(0, c.x0 - 1) && r.y <= std::max(0, c.y0 - 1)) << c.name;
+        EXPECT_TRUE(r.x + r.width >= std::min(640, c.x1 + 1) && r.y + r.height >= std::min(360, c.y1 + 1)) << c.name;
+        EXPECT_TRUE(r.x >= c.x0 - 2 && r.y >= c.y0 - 2 && r.x + r.width <= c.x1 + 2 && r.y + r.height <= c.y1 + 2)
+            << c.name << ": " << r.x << ", " << r.y << ", " << r.width << " x " << r.height;
+    }
+    const zeph::OffscreenTarget::Rect away =
+        changedPixels(zeph::Box2(zeph::Vector2(1000, 1000), zeph::Vector2(1010, 1010)), camera.transform(), 640, 360);
+    EXPECT_TRUE(away.width <= 0 || away.height <= 0) << "a box outside the view covers none of it";
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -308,4 +311,46 @@ TEST(WindowMinimum, TheWindowResizesDownToItsMinimumAndTogglesFullScreen)
     ASSERT_TRUE(window->setFullscreen(false));
     EXPECT_TRUE(t.settlesAt(200, 100));
     EXPECT_FALSE(window->isFullscreen());
+}
+
+TEST_F(WindowFixture, XErrorsAreLoggedOnceAndTheProgramGoesOn)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdlWindow(), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    ::Display* display = info.info.x11.display;
+    // A request for a window nobody made fails with BadWindow; Xlib's own handler would exit.
+    for (int i = 0; i < 3; ++i) {
+        XMapWindow(display, 0x3fffffff);
+        XSync(display, False);
+    }
+    const auto errors = log.linesStartingWith("sys_sdl2: X error ignored (later ones are not logged): ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(log.levelOf(errors[0]), Error);
+    EXPECT_NE(errors[0].find("BadWindow"), std::string::npos) << errors[0];
+}
+
+TEST_F(WindowFixture, ACopyReachingPastTheWindowIsClippedToIt)
+{
+    ASSERT_TRUE(window->canCopyBackBufferRect());
+    // Through SDL, as this module links no GL: a red back buffer.
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned);
+    auto clearColor = reinterpret_cast<ClearColor>(SDL_GL_GetProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<Clear>(SDL_GL_GetProcAddress("glClear"));
+    ASSERT_TRUE(clearColor && clear);
+    clearColor(1, 0, 0, 1);
+    clear(0x4000); // GL_COLOR_BUFFER_BIT
+    // SDL's figure may be larger than the X window (a shrink under way): the X server's counts.
+    const struct {
+        int x, y, width, height;
+    } rects[] = {{0, 0, 500, 500}, {-20, -20, 60, 60}, {90, 60, 40, 40}, {0, 0, 96, 64}};
+    for (const auto& r : rects) window->copyBackBufferRect(r.x, r.y, r.width, r.height);
+    int w = 0, h = 0;
+    const std::vector<vorn_test::Pixel> shown = vorn_test::captureWindow(window->sdlWindow(), &w, &h);
+    ASSERT_EQ(shown.size(), size_t(96 * 64));
+    EXPECT_EQ(shown[0], (vorn_test::Pixel{255, 0, 0}));
+    EXPECT_EQ(shown.back(), (vorn_test::Pixel{255, 0, 0}));
+    EXPECT_TRUE(log.linesStartingWith("sys_sdl2: X error ignored").empty());
 }
