@@ -67,6 +67,13 @@ long peakMiB(pid_t pid)
     return -1;
 }
 
+// A data directory with the shipped rules and nothing else: the game's, but without a picture.
+void writeRulesOnly(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(VORN_TEST_DATA_DIR) / "rules.json", dir / "rules.json");
+}
+
 bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
     auto at = lines.begin();
@@ -83,7 +90,7 @@ TEST(VornProcess, ATerminationSignalWhileTheSplashIsShownEndsTheGameCleanly)
 {
     TempDir tmp;
     const fs::path data = tmp.path() / "data"; // no pictures in it
-    fs::create_directories(data);
+    writeRulesOnly(data);
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", data.string()}});
     ASSERT_TRUE(vorn_test::waitForWindow("vorn"));
     vorn.signal(SIGTERM);
@@ -101,8 +108,10 @@ TEST(VornProcess, ATerminationSignalWhileTheSplashIsShownEndsTheGameCleanly)
 
 TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
 {
-    // Without any asset the battle screen still runs: nothing to see, but nothing breaks.
+    // Without any picture, sound or font the battle screen still runs: nothing to see, but
+    // nothing breaks.
     TempDir tmp;
+    writeRulesOnly(tmp.path());
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
     bool started = false;
@@ -136,13 +145,19 @@ TEST(VornProcess, AQuitRequestAfterTheBosssFallEndsTheGameInsteadOfStartingTheCr
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const fs::path log = tmp.path() / "log.txt";
     ASSERT_TRUE(startBattle(log));
-    // The fall queues the credits screen, whose picture is asked for at once.
-    ASSERT_TRUE(vorn_test::waitForLine(log, "render_gl2: Texture \"credits.png\" not preloaded."));
+    // A second of frames: the fall has come and its message waits; the credits wait for it.
+    bool running = false;
+    for (int i = 0; i < 1500 && !running; ++i) {
+        for (const std::string& line : readLines(log)) running = running || line.rfind("game: Fps: ", 0) == 0;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(running);
     vorn.signal(SIGTERM);
     EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
     auto lines = readLines(log);
-    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "render_gl2: Texture \"credits.png\" not preloaded.",
-                                "game: Stopping main state...", "sys_sdl2: System shutdown..."}));
+    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "game: Turn", "game: Stopping main state...",
+                                "sys_sdl2: System shutdown..."}));
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "render_gl2: Texture \"credits.png\" not preloaded."), lines.end());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "game: Stopping game...");
 }
@@ -243,6 +258,7 @@ TEST(VornProcess, TheLargestPictureAcceptedKeepsThePeakMemoryBelow400MB)
     GTEST_SKIP() << "a sanitizer's own memory would be counted";
 #endif
     TempDir tmp;
+    writeRulesOnly(tmp.path());
     ASSERT_TRUE(writeLargePng(tmp.path() / "bg.png", 4096));
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const fs::path log = tmp.path() / "log.txt";
@@ -272,6 +288,9 @@ TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
         std::string said;
     } cases[] = {
         {{{"SDL_VIDEODRIVER", "no_such_driver"}}, "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
+        // Under Wayland without XWayland: the player learns what the game needs.
+        {{{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DISPLAY", "no-such-wayland"}, {"XDG_RUNTIME_DIR", "/tmp"}}, "sys_sdl2: SDL initialization failed: ",
+         "vorn: cannot start SDL: "},
         {{{"SDL_VIDEODRIVER", "dummy"}}, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\""},
         {{{"DISPLAY", std::nullopt}}, "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set;"},
         {{{"DISPLAY", noGlx.name()}}, "sys_sdl2: Failed to create SDL window.",
@@ -286,10 +305,52 @@ TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
         EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];
         EXPECT_NE(err[0].find("(see log.txt)"), std::string::npos) << err[0];
         EXPECT_EQ(err[0].find("GLEW"), std::string::npos) << err[0];
+        // Every failure names X11; the build tree has scripts/run to start a virtual display.
+        EXPECT_NE(err[0].find("needs an X11 display with OpenGL (GLX)"), std::string::npos) << err[0];
+        EXPECT_EQ(err[0].find("XWayland") != std::string::npos, c.env[0].first == "SDL_VIDEODRIVER") << err[0];
+        EXPECT_EQ(err[0].find("scripts/run") != std::string::npos, c.env[0].first == "DISPLAY") << err[0];
         auto lines = readLines(tmp.path() / "log.txt");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
             << c.said;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "game: Stopping game...");
+    }
+}
+
+TEST(VornProcess, ADataDirectoryThatCannotServeIsSaidAndEndsTheGameBeforeItsWindow)
+{
+    TempDir tmp;
+    std::ofstream(tmp.path() / "plain") << "a file, not a directory\n";
+    fs::create_directories(tmp.path() / "empty");
+    const std::string none = " holds none of the game's files";
+    const struct {
+        GameProcess::Environment env;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{}, {"--data-dir", "/nonexistent"}, "the data directory \"/nonexistent\" (from --data-dir) does not exist"},
+        {{}, {"--data-dir", (tmp.path() / "plain").string()},
+         "the data directory \"" + (tmp.path() / "plain").string() + "\" (from --data-dir) is not a directory"},
+        {{}, {"--data-dir="}, "the data directory \"\" (from --data-dir) is an empty name"},
+        {{{"VORN_DATA_DIR", ""}}, {}, "the data directory \"\" (from VORN_DATA_DIR) is an empty name"},
+        {{{"VORN_DATA_DIR", (tmp.path() / "empty").string()}}, {},
+         "the data directory \"" + (tmp.path() / "empty").string() + "\" (from VORN_DATA_DIR)" + none},
+    };
+    for (const auto& c : cases) {
+        TempDir run;
+        GameProcess vorn(run.path(), c.env, c.args);
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.said;
+        const auto err = readLines(run.path() / "stderr.txt");
+        ASSERT_EQ(err.size(), 1u) << c.said;
+        EXPECT_EQ(err[0].rfind("vorn: " + c.said, 0), 0u) << err[0];
+        const auto lines = readLines(run.path() / "log.txt");
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.rfind("game: Cannot start: " + c.said, 0) == 0; }),
+                  lines.end())
+            << c.said;
+        // No system layer, so no window.
+        EXPECT_FALSE(inOrder(lines, {"sys_sdl2: System initialization..."})) << c.said;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "game: Stopping game...");
     }
@@ -345,7 +406,7 @@ TEST(VornProcess, TheDataDirectoryAndWindowModeOptionsReachTheGame)
 {
     TempDir tmp;
     const fs::path data = tmp.path() / "option data";
-    fs::create_directories(data);
+    writeRulesOnly(data);
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", "/not/this/one"}}, {"--data-dir", data.string(), "--fullscreen"});
     ASSERT_TRUE(vorn_test::waitForWindow("vorn"));
     vorn.signal(SIGTERM);
