@@ -1,12 +1,16 @@
 #include "rules.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
 // Stores the value when JSON can convert it to an unsigned 32-bit integer (non-negative
-// integers and reals in range, booleans, null); anything else leaves the field as it was.
-void readUint(const Json::Value& value, unsigned& field)
+// integers and reals in range, booleans, null); anything else leaves the field as it was
+// and gives false.
+bool readUint(const Json::Value& value, unsigned& field)
 {
     const double maxUint = 4294967295.0;
     switch (value.type()) {
@@ -17,20 +21,21 @@ void readUint(const Json::Value& value, unsigned& field)
         field = value.asBool() ? 1 : 0;
         break;
     case Json::intValue:
-        if (value.asLargestInt() >= 0 && value.asLargestInt() <= INT64_C(4294967295))
-            field = static_cast<unsigned>(value.asLargestInt());
+        if (value.asLargestInt() < 0 || value.asLargestInt() > INT64_C(4294967295)) return false;
+        field = static_cast<unsigned>(value.asLargestInt());
         break;
     case Json::uintValue:
-        if (value.asLargestUInt() <= UINT64_C(4294967295))
-            field = static_cast<unsigned>(value.asLargestUInt());
+        if (value.asLargestUInt() > UINT64_C(4294967295)) return false;
+        field = static_cast<unsigned>(value.asLargestUInt());
         break;
     case Json::realValue:
-        if (value.asDouble() >= 0.0 && value.asDouble() <= maxUint)
-            field = static_cast<unsigned>(value.asDouble());
+        if (!(value.asDouble() >= 0.0 && value.asDouble() <= maxUint)) return false;
+        field = static_cast<unsigned>(value.asDouble());
         break;
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 static_assert(Element::Plain == 0 && Element::Fire == 1 && Element::Ice == 2 && Element::Lightning == 3 &&
@@ -51,13 +56,18 @@ Rules::Rules(const zeph::Logger& parent) : _log(parent) { _log.setLevel(zeph::De
 void Rules::load(const Json::Value& document)
 {
     if (!document.isObject()) return;
+    // Every number that cannot be stored keeps its default, and all of them are named in one warning.
+    std::vector<std::string> wrong;
+    const auto readUint = [&wrong](const Json::Value& value, unsigned& field, const std::string& name) {
+        if (!::readUint(value, field)) wrong.push_back(name);
+    };
 
     const Json::Value& boss = document["boss"];
     if (boss.isObject()) {
         const Json::Value& hp = boss["hp"];
         if (hp.isArray() && hp.size() == 3)
-            for (Json::ArrayIndex k = 0; k < 3; ++k) readUint(hp[k], bossHp[k]);
-        readUint(boss["init"], bossInit);
+            for (Json::ArrayIndex k = 0; k < 3; ++k) readUint(hp[k], bossHp[k], "boss.hp[" + std::to_string(k) + "]");
+        readUint(boss["init"], bossInit, "boss.init");
     }
     _log.error("Boss: ", bossHp[0], "/", bossHp[1], "/", bossHp[2], ", ", bossInit);
 
@@ -69,9 +79,10 @@ void Rules::load(const Json::Value& document)
         for (unsigned job = 0; job < Job::Count; ++job) {
             const Json::Value& j = jobs[names[job]];
             if (!j.isObject()) continue;
-            readUint(j["hit_dice"], hitDice[job]);
-            readUint(j["mana_pool"], manaPool[job]);
-            readUint(j["init"], jobInit[job]);
+            const std::string at = std::string("jobs.") + names[job] + ".";
+            readUint(j["hit_dice"], hitDice[job], at + "hit_dice");
+            readUint(j["mana_pool"], manaPool[job], at + "mana_pool");
+            readUint(j["init"], jobInit[job], at + "init");
         }
     }
 
@@ -102,13 +113,17 @@ void Rules::load(const Json::Value& document)
         for (const Entry& e : entries) {
             const Json::Value& s = spells[e.key];
             if (!s.isObject()) continue;
+            const std::string at = std::string("spells.") + e.key + ".";
+            const size_t before = wrong.size();
             for (unsigned id = e.first; id < e.first + e.count; ++id) {
-                readUint(s["power"], spellPower[id]);
-                readUint(s["utility"], spellUtility[id]);
-                readUint(s["cooldown"], spellCooldown[id]);
-                readUint(s["manacost"], spellManaCost[id]);
-                readUint(s["powerup"], spellPowerUp[id]);
+                readUint(s["power"], spellPower[id], at + "power");
+                readUint(s["utility"], spellUtility[id], at + "utility");
+                readUint(s["cooldown"], spellCooldown[id], at + "cooldown");
+                readUint(s["manacost"], spellManaCost[id], at + "manacost");
+                readUint(s["powerup"], spellPowerUp[id], at + "powerup");
             }
+            // A family's variants share their object: each wrong key is named once.
+            wrong.resize(std::min(wrong.size(), before + (wrong.size() - before) / e.count));
         }
     }
 
@@ -127,10 +142,16 @@ void Rules::load(const Json::Value& document)
         for (const Entry& e : entries) {
             const Json::Value& c = curses[e.key];
             if (!c.isObject()) continue;
-            readUint(c["power"], cursePower[e.id]);
-            readUint(c["utility"], curseUtility[e.id]);
-            readUint(c["cooldown"], curseCooldown[e.id]);
+            const std::string at = std::string("curses.") + e.key + ".";
+            readUint(c["power"], cursePower[e.id], at + "power");
+            readUint(c["utility"], curseUtility[e.id], at + "utility");
+            readUint(c["cooldown"], curseCooldown[e.id], at + "cooldown");
         }
+    }
+    if (!wrong.empty()) {
+        std::string list;
+        for (const std::string& w : wrong) list += (list.empty() ? "" : ", ") + w;
+        _log.warning("Rules: kept the defaults for ", list, " (not whole numbers from 0 to 4294967295).");
     }
 }
 

@@ -24,19 +24,26 @@ Settings SettingsFile::load()
     std::error_code ec;
     if (!fs::exists(_file, ec)) return settings;
 
-    const std::string where = "Settings file \"" + _file.string() + "\"";
     std::string text, why;
     if (!zeph::readDataFile(_file, zeph::MaxJsonFileBytes, text, why)) {
-        _log.warning(where, " cannot be read (", why, "); using the defaults.");
+        _log.warning("Settings file \"", _file.string(), "\" cannot be read (", why, "); using the defaults.");
         return settings;
     }
+    return settingsFromText(text, _file.string(), _log);
+}
+
+Settings settingsFromText(const std::string& text, const std::string& fileName, zeph::Logger& log)
+{
+    Settings settings;
+    const std::string where = "Settings file \"" + fileName + "\"";
+    std::string why;
     Json::Value doc;
     if (!zeph::parseJson(text, doc, why)) {
-        _log.warning(where, " is not valid JSON (", zeph::jsonErrorLine(why), "); using the defaults.");
+        log.warning(where, " is not valid JSON (", zeph::jsonErrorLine(why), "); using the defaults.");
         return settings;
     }
     if (!doc.isObject()) {
-        _log.warning(where, " is not a JSON object; using the defaults.");
+        log.warning(where, " is not a JSON object; using the defaults.");
         return settings;
     }
 
@@ -62,7 +69,7 @@ Settings SettingsFile::load()
     if (!wrong.empty()) {
         std::string list;
         for (const std::string& w : wrong) list += (list.empty() ? "" : ", ") + w;
-        _log.warning(where, ": using the defaults for ", list, ".");
+        log.warning(where, ": using the defaults for ", list, ".");
     }
     return settings;
 }

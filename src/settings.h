@@ -41,6 +41,9 @@ private:
     bool _saveFailureLogged = false;
 };
 
+// The settings a file's text gives, with the Warning load() logs for what is wrong in it.
+Settings settingsFromText(const std::string& text, const std::string& fileName, zeph::Logger& log);
+
 // "settings.json" in SDL's preference directory for the game, created if need be; empty
 // (and a Warning) when SDL cannot give one.
 std::filesystem::path defaultSettingsPath(zeph::Logger& log);

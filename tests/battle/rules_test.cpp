@@ -72,6 +72,7 @@ TEST(Rules, LoadEdgeCases)
         const char* json;
         std::function<void(Rules&)> expect;  // applied to defaults gives the expected rules
         const char* bossLine;                // nullptr: nothing may be logged
+        const char* kept = nullptr;          // the numbers named in the one warning, if any
     } cases[] = {
         {"{}", [](Rules&) {}, "Boss: 5000/3500/1000, 2"},
         {"[1, 2]", [](Rules&) {}, nullptr},
@@ -86,19 +87,27 @@ TEST(Rules, LoadEdgeCases)
         {R"({"boss": {"hp": [1, 2, 3, 4], "init": 3}})", [](Rules& r) { r.bossInit = 3; },
          "Boss: 5000/3500/1000, 3"},
         {R"({"boss": {"hp": [600, "x", 50], "init": 3}})", [](Rules& r) { r.bossHp = {600, 3500, 50}, r.bossInit = 3; },
-         "Boss: 600/3500/50, 3"},
+         "Boss: 600/3500/50, 3", "boss.hp[1]"},
         {R"({"boss": {"hp": [null, true, 2.9], "init": false}})", [](Rules& r) { r.bossHp = {0, 1, 2}, r.bossInit = 0; },
          "Boss: 0/1/2, 0"},
-        {R"({"boss": {"hp": [-1, {}, []], "init": -5}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2"},
-        {R"({"boss": {"hp": "many", "init": "5"}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2"},
+        {R"({"boss": {"hp": [-1, {}, []], "init": -5}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2",
+         "boss.hp[0], boss.hp[1], boss.hp[2], boss.init"},
+        {R"({"boss": {"hp": "many", "init": "5"}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2", "boss.init"},
         {R"({"boss": {"init": 4294967295}})", [](Rules& r) { r.bossInit = 4294967295u; },
          "Boss: 5000/3500/1000, 4294967295"},
-        {R"({"boss": {"init": 4294967296}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2"},
-        {R"({"boss": {"init": 1e12}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2"},
+        {R"({"boss": {"init": 4294967296}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2", "boss.init"},
+        {R"({"boss": {"init": 1e12}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2", "boss.init"},
+        {R"({"boss": {"init": 18446744073709551615}})", [](Rules&) {}, "Boss: 5000/3500/1000, 2", "boss.init"},
         {R"({"boss": {"init": true}})", [](Rules& r) { r.bossInit = 1; }, "Boss: 5000/3500/1000, 1"},
         {R"({"jobs": {"healer": 5, "wizard": {"hit_dice": -3, "mana_pool": 1.5, "init": null}, "ninja": {"hit_dice": 0}}})",
          [](Rules& r) { r.manaPool[2] = 1, r.jobInit[2] = 0, r.hitDice[3] = 0, r.manaPool[3] = 0, r.jobInit[3] = 0; },
-         "Boss: 5000/3500/1000, 2"},
+         "Boss: 5000/3500/1000, 2", "jobs.wizard.hit_dice"},
+        {R"({"spells": {"aoe_elem": {"power": -1, "cooldown": "2"}}, "curses": {"mud": {"power": 1e10}}})",
+         [](Rules& r) {
+             for (unsigned s = 14; s <= 17; ++s) r.spellUtility[s] = 0, r.spellManaCost[s] = 0, r.spellPowerUp[s] = 0;
+             r.curseUtility[8] = 0, r.curseCooldown[8] = 0;
+         },
+         "Boss: 5000/3500/1000, 2", "spells.aoe_elem.power, spells.aoe_elem.cooldown, curses.mud.power"},
         {R"({"spells": {"nuke_elem": {"power": 7, "utility": 1, "cooldown": 2, "manacost": 3, "powerup": 4}}})",
          [](Rules& r) {
              for (unsigned s = 9; s <= 12; ++s)
@@ -116,9 +125,15 @@ TEST(Rules, LoadEdgeCases)
         actual.load(parse(c.json));
         expectSame(actual, expected, c.json);
         if (c.bossLine) {
-            ASSERT_EQ(log.lines().size(), 1u) << c.json;
+            ASSERT_EQ(log.lines().size(), c.kept ? 2u : 1u) << c.json;
             EXPECT_EQ(log.lines()[0], std::string("game: ") + c.bossLine) << c.json;
             EXPECT_EQ(log.levels()[0], zeph::Error) << c.json;
+            if (c.kept) {
+                EXPECT_EQ(log.lines()[1], std::string("game: Rules: kept the defaults for ") + c.kept +
+                                              " (not whole numbers from 0 to 4294967295).")
+                    << c.json;
+                EXPECT_EQ(log.levels()[1], zeph::Warning) << c.json;
+            }
         } else {
             EXPECT_TRUE(log.lines().empty()) << c.json;
         }

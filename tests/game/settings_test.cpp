@@ -114,7 +114,7 @@ TEST_F(SettingsFixture, WhatIsNotARegularFileIsRefusedAtOnceWithItsReason)
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "(a FIFO, not a regular file)"},
         {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "(a device, not a regular file)"},
         {"a directory", [&] { fs::create_directory(file); }, "(a directory, not a regular file)"},
-        {"a file of 5 MiB", [&] { write("{\"volume\": 5" + std::string(5 << 20, ' ') + "}"); }, "(larger than 4 MiB)"},
+        {"a file of 2 MiB", [&] { write("{\"volume\": 5" + std::string(2 << 20, ' ') + "}"); }, "(larger than 1 MiB)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -30,6 +34,37 @@ bool startBattle(const fs::path& log)
     const bool started = pressed && vorn_test::waitForLine(log, "game: Starting main state...");
     vorn_test::keyUp("space");
     return started;
+}
+
+// A side x side opaque PNG, written fast: the game's memory does not depend on what it shows.
+bool writeLargePng(const fs::path& file, std::uint32_t side)
+{
+    FILE* out = fopen(file.c_str(), "wb");
+    if (!out) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info && setjmp(png_jmpbuf(png)) == 0;
+    if (ok) {
+        png_init_io(png, out);
+        png_set_compression_level(png, 1);
+        png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t(side) * 4, 0xFF);
+        for (std::uint32_t y = 0; y < side; ++y) png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    return fclose(out) == 0 && ok;
+}
+
+// The most memory the process has held, in MiB, or -1.
+long peakMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    return -1;
 }
 
 // A data directory with the shipped rules and nothing else: the game's, but without a picture.
@@ -215,6 +250,31 @@ TEST(VornProcess, AFontDescriptionThatCannotBeUsedStopsTheStart)
             return l.rfind("game: Cannot start: the font description ", 0) == 0;
         })) << c.what;
     }
+}
+
+TEST(VornProcess, TheLargestPictureAcceptedKeepsThePeakMemoryBelow400MB)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory would be counted";
+#endif
+    TempDir tmp;
+    writeRulesOnly(tmp.path());
+    ASSERT_TRUE(writeLargePng(tmp.path() / "bg.png", 4096));
+    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+    const fs::path log = tmp.path() / "log.txt";
+    ASSERT_TRUE(startBattle(log));
+    const long peak = peakMiB(vorn.pid());
+    vorn.signal(SIGTERM);
+    EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
+    const auto lines = readLines(log);
+    // Decoded and uploaded, not refused.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("sys_sdl2: Loading bg.png from thread ", 0) == 0; }));
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("sys_sdl2: Unable to load image \"bg.png\"", 0) == 0;
+    }));
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 400) << "MiB at the peak";
 }
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)

@@ -68,6 +68,7 @@ public:
     GameProcess& operator=(const GameProcess&) = delete;
 
     void signal(int sig) { kill(_pid, sig); }
+    pid_t pid() const { return _pid; }
 
     bool running()
     {

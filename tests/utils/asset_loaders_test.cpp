@@ -246,7 +246,7 @@ TEST_F(AssetLoadersTest, EveryDataFileIsReadByTheSameStrictRules)
 TEST_F(AssetLoadersTest, ErrorsInLargeJsonNameTheRightPlace)
 {
     // The error text must be built while the text it points into is still alive.
-    for (const size_t size : {size_t(1000), size_t(1) << 20, size_t(3) << 20}) {
+    for (const size_t size : {size_t(1000), size_t(64) << 10, (size_t(1) << 20) - 200}) { // up to the cap
         const std::string name = "large" + std::to_string(size) + ".json";
         std::string text = "[\n";
         unsigned lines = 1;
@@ -317,7 +317,7 @@ TEST_F(AssetLoadersTest, EveryLoaderRefusesWhatIsNotARegularFileWithinItsCapAndS
     } cases[] = {
         {"fifo.json", "Unable to read \"fifo.json\": a FIFO, not a regular file."},
         {"zero.json", "Unable to read \"zero.json\": a device, not a regular file."},
-        {"big.json", "Unable to read \"big.json\": larger than 4 MiB."},
+        {"big.json", "Unable to read \"big.json\": larger than 1 MiB."},
         {"missing.json", "Unable to read \"missing.json\": No such file or directory."},
         {"fifo.png", "Unable to load image \"fifo.png\": a FIFO, not a regular file"},
         {"zero.png", "Unable to load image \"zero.png\": a device, not a regular file"},

@@ -250,3 +250,20 @@ TEST_F(LoaderTest, PathsLeavingTheBaseAreRefused)
     }
     for (const std::string& p : probe.loadedPaths()) EXPECT_EQ(p.find("secret"), std::string::npos) << p;
 }
+
+TEST_F(LoaderTest, AHugePathIsCutInEveryLogLine)
+{
+    // As a font description may name its picture: ten megabytes must not reach the log.
+    LoaderManager manager(1, log);
+    for (const std::string& path : {std::string(10 << 20, 'a'), "../" + std::string(10 << 20, 'b')}) {
+        capture.clear();
+        manager.load<ProbeLoader>(path)->wait();
+        manager.load<ProbeLoader>(path);
+        size_t cut = 0;
+        for (const std::string& line : capture.lines()) {
+            EXPECT_LT(line.size(), 300u) << line.substr(0, 100);
+            if (line.find(std::string(100, path.back()) + "...") != std::string::npos) ++cut;
+        }
+        EXPECT_GE(cut, 2u) << "the request and the answer from the cache, each naming the path";
+    }
+}

@@ -108,7 +108,7 @@ Texture* Renderer::loadTexture(const std::string& path, unsigned flags)
     std::lock_guard<std::mutex> lock(_texturesMutex);
     auto texIt = _textures.find(key);
     if (texIt == _textures.end()) {
-        _module->log().warning("Texture \"", path, "\" not preloaded.");
+        _module->log().warning("Texture \"", LoaderManager::printablePath(path), "\" not preloaded.");
         const Texture* sibling = _uploadedTexture(path);
         texIt = _textures.emplace(std::move(key), Texture()).first;
         Texture& texture = texIt->second;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace zeph {
 
@@ -28,7 +29,7 @@ Image halve(const Image& above)
                 *dst++ = std::uint8_t((unsigned(row0[x0 + c]) + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
         }
     }
-    return Image(w, h, above.format(), out.data());
+    return Image(w, h, above.format(), std::move(out)); // taken over, not copied
 }
 
 } // namespace

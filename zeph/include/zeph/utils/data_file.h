@@ -12,8 +12,10 @@ namespace zeph {
 
 constexpr std::uintmax_t MiB = 1024 * 1024;
 // Far above anything the game ships (its largest JSON file is a few kilobytes, its largest
-// picture well under a megabyte), far below what would strain memory.
-constexpr std::uintmax_t MaxJsonFileBytes = 4 * MiB;
+// picture well under a megabyte), far below what would strain memory. A parsed document
+// takes up to about 50 times its text (a megabyte of "0," is half a million values) and is
+// kept while the game runs: hence the lower cap for JSON.
+constexpr std::uintmax_t MaxJsonFileBytes = 1 * MiB;
 constexpr std::uintmax_t MaxPictureFileBytes = 64 * MiB;
 constexpr std::uintmax_t MaxSoundFileBytes = 32 * MiB;
 
@@ -23,7 +25,7 @@ struct FileCloser {
 using DataFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // The open file, or null with `error` saying why ("No such file or directory", "a FIFO,
-// not a regular file", "larger than 4 MiB", ...).
+// not a regular file", "larger than 1 MiB", ...).
 DataFile openDataFile(const std::filesystem::path& file, std::uintmax_t maxBytes, std::string& error);
 
 // The whole file in `text`; false, `text` empty and `error` saying why, for a file that
