@@ -64,7 +64,9 @@ Readability measure(const Canvas& hall, int visibleRows, const Canvas& picture, 
         for (int x = 0; x < picture.width; ++x) {
             const Rgba& c = picture.at(x, y);
             if (!c.opaque()) continue;
-            if (y == 0 || x == 0 || x == picture.width - 1) r.cut = true;
+            if (y == 0 && r.cut.find("top") == std::string::npos) r.cut += " top";
+            if (x == 0 && r.cut.find("left") == std::string::npos) r.cut += " left";
+            if (x == picture.width - 1 && r.cut.find("right") == std::string::npos) r.cut += " right";
             own.push_back(luminance(c));
             const int vx = right - 1 - x, vy = top + y; // mirrored
             if (vx >= 0 && vx < hall.width && vy >= 0 && vy < visibleRows) covered[size_t(vy) * size_t(hall.width) + size_t(vx)] = 1;

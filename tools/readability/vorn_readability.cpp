@@ -16,9 +16,9 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        std::printf("%-20s %9s %9s %s\n", "character", "contrast", "near", "cut");
+        std::printf("%-20s %9s %9s %s\n", "character", "contrast", "near", "cut at");
         for (const vorn_tools::Readability& r : vorn_tools::measureBattle(argv[1]))
-            std::printf("%-20s %7.2f:1 %8.0f%% %s\n", r.name.c_str(), r.contrast, 100 * r.near, r.cut ? "yes" : "no");
+            std::printf("%-20s %7.2f:1 %8.0f%% %s\n", r.name.c_str(), r.contrast, 100 * r.near, r.cut.empty() ? " -" : r.cut.c_str());
     } catch (const std::exception& e) {
         std::cerr << "vorn_readability: " << e.what() << "\n";
         return 1;
