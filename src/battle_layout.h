@@ -63,6 +63,11 @@ struct BattleLayout {
     float messageLeft = 218;
     // The boss's element, under its bars.
     float elementBelowTop = 84;
+    // The marker over the hero a command would strike, just above its picture; the one that
+    // bobs at the foot of a waiting message, inside the box's bottom-right corner.
+    float targetMarkerAbove = -2, markerZ = 0.93f;
+    float continueMarkerBottom = 6, continueBob = 2;
+    uint64_t continueBobNs = 250000000;
     // From the top of a text block to its first pen line.
     uint32_t firstLineOffset = 12;
 

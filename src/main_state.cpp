@@ -138,6 +138,7 @@ void MainState::_loadAssets()
     _heroSprites[3] = loadSprite("Ninja.png", 1, 1);
     _tombSprite = loadSprite("tomb.png", 1, 1);
     _statusSprite = loadSprite("status.png", 3, 1);
+    _markerSprite = loadSprite("marker.png", 1, 1);
     _minionSprites[MinionKind::Sprites] = loadSprite("minion_sprites.png", 1, 1);
     _minionSprites[MinionKind::Mageling] = loadSprite("minion_mageling.png", 1, 1);
     _minionSprites[MinionKind::Tomberry] = loadSprite("minion_tomberry.png", 1, 1);
@@ -396,6 +397,9 @@ void MainState::startBattle(unsigned level)
         }
     }
     _targetMenu->layout();
+    _targetMarker = createSprite(&_markerSprite, Vector3(0, 0, layout.markerZ), "marker");
+    _continueMarker = createSprite(&_markerSprite, Vector3(0, 0, layout.messageTextZ), "marker");
+    _placeMarkers();
 
     _game->soundPlayer()->playMusic(_bossMusic[0]);
     updateMenuStates();

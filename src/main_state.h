@@ -103,6 +103,8 @@ private:
 
     // The HUD, the menu entry states, the message box and the view.
     void updateHud();
+    // Shows or hides the target and continue markers for this frame.
+    void _placeMarkers();
     void updateMenuStates();
     void layoutMessage();
     void updateViewport();
@@ -215,6 +217,7 @@ private:
     std::array<zeph::Sprite, 4> _heroSprites;
     zeph::Sprite _tombSprite;
     zeph::Sprite _statusSprite;                  // 3 x 1 tiles: slowed, crippled, mute
+    zeph::Sprite _markerSprite;
     std::array<zeph::Sprite, 3> _minionSprites;  // by minion kind
     // The animations each play starts from a copy of.
     std::unique_ptr<MoveAnim> _floatAnim;
@@ -227,6 +230,10 @@ private:
     zeph::EntityRef _bossEntity;
     std::array<zeph::EntityRef, 3> _bossBars;
     zeph::EntityRef _bossElementText;
+    // Over the hero the open target menu points at; at the foot of a waiting message.
+    zeph::EntityRef _targetMarker;
+    zeph::EntityRef _continueMarker;
+    uint64_t _markerNs = 0;
     std::array<zeph::EntityRef, 4> _heroEntities;
     std::array<zeph::EntityRef, 4> _heroBars;
     std::array<std::array<zeph::EntityRef, 3>, 4> _statusEntities;  // per hero, per status

@@ -80,6 +80,8 @@ struct MainStateProbe {
     void confirmCommand() { m.confirmCommand(); }
     void popMenu() { m.popMenu(); }
     void popMessage() { m.popMessage(); }
+    EntityRef targetMarker() { return m._targetMarker; }
+    EntityRef continueMarker() { return m._continueMarker; }
     void announceParty(unsigned level) { m._announceParty(level); }
     const std::string& partyCard() { return m._partyCard; }
     uint64_t partyCardLeft() { return m._partyCardNs; }
@@ -472,7 +474,8 @@ TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
     for (const Hero& hero : ms->battle()->heroes()) EXPECT_EQ(names[hero.name], 1) << hero.name;
     int total = 0;
     for (auto& [name, n] : names) total += n;
-    EXPECT_EQ(total, 1 + 1 + 5 + 4 + 7 + 12);
+    EXPECT_EQ(names["marker"], 2); // over a target and at the foot of a message
+    EXPECT_EQ(total, 1 + 1 + 5 + 4 + 7 + 12 + 2);
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(probe->sprites().get(probe->status(i, k))->color().w(), 0);
 
@@ -1106,7 +1109,8 @@ TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
                    "trace of them.");
     EXPECT_GE(std::count(probe->messages().front().begin(), probe->messages().front().end(), '\n'), 1);
     probe->updateFrame();
-    EXPECT_EQ(readBars(), plain);
+    const auto withMessage = readBars();
+    for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMessage[k], plain[k]) << "bar " << k << " is covered";
 
     // A number over the middle of the box shows its own colour there.
     const Frame* box = probe->messageFrame();
@@ -1116,6 +1120,54 @@ TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
     const auto area = vorn_test::readPixels(int(at.x()) * scale, int(at.y()) * scale, 40 * scale, 20 * scale);
     auto near = [](const vorn_test::Rgba& p) { return p.r > 230 && p.g > 215 && p.b > 130 && p.b < 190; };
     EXPECT_TRUE(std::any_of(area.begin(), area.end(), near)) << "the number is hidden behind the box";
+}
+
+TEST_F(MainStateTest, TheTargetMenuMarksItsHeroAndAWaitingMessageShowsItWaits)
+{
+    probe->startBattle(20);
+    probe->setState(AwaitingCommand);
+    auto shown = [&](EntityRef marker) { return probe->sprites().get(marker)->color().w() == 1; };
+    // Nothing open, nothing said: no marker.
+    probe->updateFrame();
+    EXPECT_FALSE(shown(probe->targetMarker()));
+    EXPECT_FALSE(shown(probe->continueMarker()));
+
+    // Each row of the target menu marks its own hero, over the middle of its picture.
+    enableAll(probe->target());
+    probe->stack() = {probe->root(), probe->target()};
+    for (unsigned row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        select(probe->target(), row);
+        probe->updateFrame();
+        ASSERT_TRUE(shown(probe->targetMarker()));
+        const EntityRef hero = probe->hero(heroOfTargetRow(row));
+        const zeph::Vector3 at = hero.transform().translation(), marker = probe->targetMarker().transform().translation();
+        const zeph::Vector2 size = probe->sprites().get(hero)->sprite()->tileSize();
+        EXPECT_NEAR(marker.x() + 9, at.x() - size.x() / 2, 2) << "centred over the picture";
+        EXPECT_NEAR(marker.y(), at.y() + size.y(), 4) << "just over its head";
+    }
+    // Back in the root menu, the marker goes.
+    probe->stack() = {probe->root()};
+    probe->updateFrame();
+    EXPECT_FALSE(shown(probe->targetMarker()));
+
+    // A message waits: its marker sits in the box's bottom-right corner and bobs.
+    ms->addMessage("You are somewhat irritated.");
+    probe->updateFrame();
+    ASSERT_TRUE(shown(probe->continueMarker()));
+    const Frame* box = probe->messageFrame();
+    std::set<float> heights;
+    for (int frame = 0; frame < 40; ++frame) {
+        const zeph::Vector3 m = probe->continueMarker().transform().translation();
+        EXPECT_GE(m.x(), box->position.x() + box->size.x() - 40);
+        EXPECT_LE(m.x() + 18, box->position.x() + box->size.x());
+        EXPECT_GE(m.y(), box->position.y());
+        EXPECT_LE(m.y() + 12, box->position.y() + box->size.y());
+        heights.insert(m.y());
+        probe->updateFrame();
+    }
+    EXPECT_EQ(heights.size(), 2u) << "it bobs between two heights";
+    EXPECT_FALSE(shown(probe->targetMarker())) << "the message hides the menus and their marker";
 }
 
 TEST_F(MainStateTest, WithoutTheFocusTheBattleStandsStillAndGoesOnWhereItStopped)
