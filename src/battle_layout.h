@@ -74,10 +74,12 @@ struct BattleLayout {
     // The root menu stands in the bottom-left corner; its sub-menus open to its right.
     float subMenuBottom = 16, subMenuZ = 0.1f, targetMenuZ = 0.2f;
 
-    // Minions stand in two staggered rows in front of the boss, in summoning order from the boss
-    // outwards: even places on the front row, odd ones behind it.
+    // Minions stand in two staggered rows between the boss and the heroes, in summoning order
+    // from the boss outwards: even places on the front row, odd ones behind it. The front row
+    // starts right of the boss's tomb and the back row clears his wings, so no picture covers
+    // another (the readability tool checks it pixel by pixel).
     float minionWidth = 48, minionHeight = 56;
-    float minionFirstRight = 236, minionStep = 32;
+    float minionFirstRight = 284, minionStep = 24;
     float minionFrontFeetBelowTop = 220, minionBackFeetBelowTop = 148;
     float minionFrontZ = -0.805f, minionBackZ = -0.81f; // in front of the boss
     float minionNumberDrop = 8;                          // HP number's pen line below the feet

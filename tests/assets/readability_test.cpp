@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "readability.h"
 
@@ -19,6 +20,11 @@ TEST(Readability, EveryCharacterStandsOutFromTheHallAroundIt)
         EXPECT_LE(r.near, 0.20) << r.name << ": too many pixels match the hall";
         EXPECT_EQ(r.cut, "") << r.name << " is cut at the" << r.cut << " of its canvas";
     }
+}
+
+TEST(Readability, NoMinionCoversTheBossAHeroOrAnotherMinion)
+{
+    EXPECT_EQ(vorn_tools::battleOverlaps(VORN_TEST_DATA_DIR), std::vector<std::string>{});
 }
 
 TEST(Readability, TheMeasureSeesAPictureMeltIntoItsHall)

@@ -795,13 +795,13 @@ TEST_F(MainStateTest, MinionsStandInSummoningOrderWithTheirHpAndCloseUpWhenOneFa
     ASSERT_EQ(row.size(), 5u);
     EXPECT_EQ(namesUnderRoot(probe->entities())["minion"], 5);
     const unsigned kinds[] = {1, 0, 2, 1, 0};
-    const float heroLeft = probe->hero(3).transform().translation().x() - 86; // the nearest hero
+    const float heroRight = probe->hero(3).transform().translation().x(); // the nearest hero
     for (unsigned k = 0; k < 5; ++k) {
         EXPECT_EQ(row[k].sprite, probe->minionSprite(kinds[k])) << k;
         EXPECT_EQ(row[k].hp, std::to_string(battle->rules().minionHp[kinds[k]])) << k;
         EXPECT_GT(row[k].at.z(), probe->boss().transform().translation().z()) << "in front of the boss";
         EXPECT_GT(row[k].at.x(), probe->boss().transform().translation().x() - 60) << k;
-        EXPECT_LE(row[k].at.x(), heroLeft) << k;
+        EXPECT_LT(row[k].at.x(), heroRight) << k << ": (the pictures themselves do not touch, see the readability test)";
         // The number is centred under the picture and stays above the bottom panel.
         const float width = float(probe->font()->textWidth(row[k].hp));
         EXPECT_NEAR(row[k].hpAt.x() + width / 2, row[k].at.x() - 24, 1) << k;

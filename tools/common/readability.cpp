@@ -102,6 +102,47 @@ Readability measure(const Canvas& hall, int visibleRows, const Canvas& picture, 
     return r;
 }
 
+int opaqueOverlap(const Canvas& a, const Placement& whereA, const Canvas& b, const Placement& whereB)
+{
+    // Opaque pixel of a picture at a view point (x right, y down), mirrored as placed.
+    auto at = [](const Canvas& c, const Placement& p, int vx, int vy) {
+        const int x = int(std::lround(p.right)) - 1 - vx, y = vy - (int(std::lround(p.feet)) - c.height);
+        return c.inside(x, y) && c.at(x, y).opaque();
+    };
+    const int left = int(std::lround(std::max(whereA.right - float(a.width), whereB.right - float(b.width))));
+    const int right = int(std::lround(std::min(whereA.right, whereB.right)));
+    const int top = int(std::lround(std::max(whereA.feet - float(a.height), whereB.feet - float(b.height))));
+    const int bottom = int(std::lround(std::min(whereA.feet, whereB.feet)));
+    int shared = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) shared += at(a, whereA, x, y) && at(b, whereB, x, y);
+    return shared;
+}
+
+std::vector<std::string> battleOverlaps(const std::string& dataDir)
+{
+    std::map<std::string, Canvas> pictures;
+    auto picture = [&](const std::string& file) -> const Canvas& {
+        auto it = pictures.find(file);
+        if (it == pictures.end()) it = pictures.emplace(file, loadPng(dataDir + "/" + file)).first;
+        return it->second;
+    };
+    std::vector<Placement> minions, others;
+    for (const Placement& p : battlePlacements()) (p.name.rfind("minion", 0) == 0 ? minions : others).push_back(p);
+    std::vector<std::string> out;
+    auto check = [&](const Placement& a, const Placement& b) {
+        // Two kinds at one place are never shown together.
+        if (a.name.back() == b.name.back() && b.name.rfind("minion", 0) == 0 && a.right == b.right) return;
+        const int n = opaqueOverlap(picture(a.picture), a, picture(b.picture), b);
+        if (n) out.push_back(a.name + " and " + b.name + ": " + std::to_string(n) + " pixels");
+    };
+    for (size_t i = 0; i < minions.size(); ++i) {
+        for (const Placement& o : others) check(minions[i], o);
+        for (size_t j = 0; j < i; ++j) check(minions[i], minions[j]);
+    }
+    return out;
+}
+
 std::vector<Readability> measureBattle(const std::string& dataDir)
 {
     const Canvas hall = loadPng(dataDir + "/bg.png");

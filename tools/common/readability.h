@@ -38,6 +38,13 @@ std::vector<Placement> battlePlacements();
 Readability measure(const Canvas& hall, int visibleRows, const Canvas& picture, const Placement& where,
                     int ringWidth = 8);
 
+// How many opaque pixels two placed pictures share.
+int opaqueOverlap(const Canvas& a, const Placement& whereA, const Canvas& b, const Placement& whereB);
+
+// Pairs of placements whose pictures overlap that must not: a minion and a form of the boss,
+// a minion and a hero, two minions. Each entry names the pair and the shared pixels.
+std::vector<std::string> battleOverlaps(const std::string& dataDir);
+
 // Measures every placement with the pictures of `dataDir`.
 std::vector<Readability> measureBattle(const std::string& dataDir);
 
