@@ -42,6 +42,9 @@ struct BattleLayout {
     unsigned hitSteps = 6;
     float hitShake = 3;
     std::array<float, 4> hitTint{{1.0f, 0.35f, 0.3f, 1.0f}};
+    // A spell's burst rises a little over its target and goes, in front of the characters.
+    uint64_t spellNs = 400000000;
+    float spellRise = 8, spellZ = 0.4f;
     // The acting hero steps towards the boss and back.
     uint64_t heroStepNs = 150000000;
     float heroStep = 16;

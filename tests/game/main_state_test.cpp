@@ -1170,6 +1170,55 @@ TEST_F(MainStateTest, TheTargetMenuMarksItsHeroAndAWaitingMessageShowsItWaits)
     EXPECT_FALSE(shown(probe->targetMarker())) << "the message hides the menus and their marker";
 }
 
+TEST_F(MainStateTest, EachSpellFamilyBurstsInItsElementWhereItLands)
+{
+    const struct {
+        const char* what;
+        unsigned spell, target;
+        std::vector<unsigned> over;  // the targets a burst shows over
+        unsigned tile;               // its element
+    } cases[] = {
+        {"a fire bolt on the boss", Spell::Nuke + Element::Fire, 4, {4}, Element::Fire},
+        {"an ice shield on the healer", Spell::Shield + Element::Ice, 1, {1}, Element::Ice},
+        {"a heal on the fighter", Spell::Heal, 0, {0}, Element::Plain},
+        {"a group heal", Spell::Nurse, NoTarget, {0, 1, 2, 3}, Element::Plain},
+        {"a lightning storm on the boss and both minions", Spell::Aoe + Element::Lightning, NoTarget, {4, 5, 6},
+         Element::Lightning},
+        {"a sword blow: no burst, the hit shows it", Spell::Attack, 4, {}, 0},
+    };
+    auto bursts = [&] {
+        std::vector<EntityRef> out;
+        for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling())
+            if (e.name() == std::string("spell")) out.push_back(e);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->startBattle(20);
+        ms->battle()->bossCommand(Curse::Sprites, NoTarget);
+        ms->battle()->bossCommand(Curse::Tomberry, NoTarget);
+        ASSERT_EQ(probe->minions().size(), 2u);
+        ms->heroActs(2, c.spell, c.target);
+        const std::vector<EntityRef> shown = bursts();
+        ASSERT_EQ(shown.size(), c.over.size());
+        for (EntityRef burst : shown) EXPECT_EQ(probe->sprites().get(burst)->tileIndex(), c.tile);
+        // One burst in the middle of each target's picture, in front of it.
+        for (unsigned t : c.over) {
+            const EntityRef body = t < 4 ? probe->hero(t) : t == 4 ? probe->boss() : probe->minions()[t - 5].first;
+            const zeph::Vector3 at = body.transform().translation();
+            const zeph::Vector2 size = probe->sprites().get(body)->sprite()->tileSize();
+            const auto centred = [&](EntityRef burst) {
+                const zeph::Vector3 b = burst.transform().translation();
+                return std::abs(b.x() + 24 - (at.x() - size.x() / 2)) <= 2 &&
+                       std::abs(b.y() + 24 - (at.y() + size.y() / 2)) <= 2 && b.z() > at.z();
+            };
+            EXPECT_EQ(std::count_if(shown.begin(), shown.end(), centred), 1) << "over target " << t;
+        }
+        for (int frame = 0; frame < 25; ++frame) probe->anims().update(16666666);
+        EXPECT_TRUE(bursts().empty()) << "the bursts go after their moment";
+    }
+}
+
 TEST_F(MainStateTest, WithoutTheFocusTheBattleStandsStillAndGoesOnWhereItStopped)
 {
     probe->startBattle(20);
