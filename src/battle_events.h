@@ -5,7 +5,23 @@
 
 #include "battle_types.h"
 
-enum class BattleSound : unsigned { Hit, Spell, Heal, HeroDeath, BossDeath, BossVictory };
+// The last seven are the boss's curses by family (bolts, the vorpal blade, hexes), the change
+// of element and the three summons, in minion-kind order.
+enum class BattleSound : unsigned {
+    Hit,
+    Spell,
+    Heal,
+    HeroDeath,
+    BossDeath,
+    BossVictory,
+    CurseBolt,
+    CurseDoom,
+    CurseHex,
+    Switch,
+    SummonSprites,
+    SummonMageling,
+    SummonTomberry,
+};
 
 class BattleEvents {
 public:

@@ -11,6 +11,7 @@
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/render_gl2/texture.h"
 #include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/utils/json_loader.h"
 #include "zeph/sys_sdl2/window.h"
 #include "zeph/utils/loader.h"
 
@@ -74,8 +75,23 @@ void MainState::initialize()
     _buildAnimations();
     _buildFrames();
     _buildMenus();
-    _rules.load(_game->sys()->loader().loadJson("rules.json"));
+    _loadRules();
     _initialized = true;
+}
+
+void MainState::_loadRules()
+{
+    // A file that failed to read or parse is already reported; one of the wrong shape is
+    // refused here, as vorn-sim refuses it. Either way the built-in rules are kept.
+    const auto loader = _game->sys()->loader().load<zeph::JsonLoader>("rules.json");
+    if (!loader) return;
+    loader->wait();
+    if (!loader->error().empty()) return;
+    if (const std::string problem = rulesDocumentProblem(loader->value()); !problem.empty()) {
+        _game->log().error("rules file 'rules.json' ", problem, "; the built-in rules are used.");
+        return;
+    }
+    _rules.load(loader->value());
 }
 
 void MainState::_setUpLoop()
@@ -118,10 +134,10 @@ void MainState::_loadAssets()
 {
     // Font.
     zeph::Renderer* renderer = _game->renderer();
-    _fontJson = _game->sys()->loader().loadJson("8-bit_operator+_regular_23.json");
-    const Json::Value& file = _fontJson.isObject() ? _fontJson["file"] : Json::Value::nullSingleton();
+    const Json::Value& fontJson = _game->sys()->loader().loadJson(fontDescriptionFile);
+    const Json::Value& file = fontJson.isObject() ? fontJson["file"] : Json::Value::nullSingleton();
     _fontTexture = renderer->loadTexture(file.isString() ? file.asString() : std::string(), fontTextureFlags);
-    _font = std::make_unique<Font>(_fontJson, _fontTexture, _game->log());
+    _font = std::make_unique<Font>(fontJson, _fontTexture, _game->log());
     _font->_firstLineOffset = layout.firstLineOffset;
 
     // Sprites.
@@ -156,6 +172,10 @@ void MainState::_loadAssets()
     _heroDeathSound = sound->loadSound(dataFile("death_pc.ogg"));
     _bossDeathSound = sound->loadSound(dataFile("death_boss.ogg"));
     _victorySound = sound->loadSound(dataFile("boss_victory.ogg"));
+    _actionSounds.load(sound, _game->dataPath(),
+                       {"curse_bolt.ogg", "curse_doom.ogg", "curse_hex.ogg", "switch.ogg", "summon_sprites.ogg",
+                        "summon_mageling.ogg", "summon_tomberry.ogg"});
+    _menuSounds.load(sound, _game->dataPath(), {"menu_move.ogg", "menu_confirm.ogg", "menu_cancel.ogg", "menu_refuse.ogg"});
 }
 
 void MainState::_buildAnimations()
@@ -208,6 +228,8 @@ void MainState::_buildMenus()
     auto opener = [this](Menu* sub, Menu* parent, unsigned row) {
         return [this, sub, parent, row] { openSubmenu(sub, parent, row); };
     };
+    for (Menu* menu : {_rootMenu.get(), _elementMenu.get(), _curseMenu.get(), _targetMenu.get(), _summonMenu.get()})
+        menu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
 
     Menu* root = _rootMenu.get();
     Menu* curse = _curseMenu.get();

@@ -27,6 +27,7 @@
 #include "game_state.h"
 #include "menu.h"
 #include "rules.h"
+#include "sound_player.h"
 #include "animation_component.h"
 #include "text_component.h"
 
@@ -83,6 +84,7 @@ private:
     friend struct MainStateProbe; // tests look inside
 
     // The steps of initialize(), in order.
+    void _loadRules();
     void _setUpLoop();
     void _mapInputs();
     void _loadAssets();
@@ -201,7 +203,6 @@ private:
 
     // Assets, loaded once by initialize().
     zeph::Texture* _fontTexture = nullptr;
-    Json::Value _fontJson;
     std::unique_ptr<Font> _font;
     std::unique_ptr<NoteOverlay> _overlay;
     std::array<Music*, 3> _bossMusic{};
@@ -211,6 +212,8 @@ private:
     Sound* _heroDeathSound = nullptr;
     Sound* _bossDeathSound = nullptr;
     Sound* _victorySound = nullptr;
+    SoundSet _actionSounds; // the battle's sounds from CurseBolt on, in their order
+    SoundSet _menuSounds;   // by MenuCue
     zeph::Sprite _bgSprite;
     zeph::Sprite _healthEmptySprite;
     zeph::Sprite _healthFullSprite;

@@ -82,6 +82,7 @@ void MainState::updateFrame()
 {
     zeph::Renderer* renderer = _game->renderer();
 
+    _game->soundPlayer()->update();
     // Paused, the inputs are still read, so nothing pressed meanwhile acts on the return.
     if (!_paused) turnTick();
     _inputs.update();
@@ -132,7 +133,7 @@ void MainState::updateFrame()
     else if (_partyCardNs > 0 && _messages.empty())
         _overlay->renderCentre(renderer, _viewHeight(), _partyCard);
 
-    _game->drawBatches(_view, _camera.transform());
+    _game->showFrame(_view, _camera.transform());
 
     const uint64_t now = _game->sys()->getTimeNs();
     if (++_fpsCount == 60) {

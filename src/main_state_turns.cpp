@@ -238,6 +238,7 @@ void MainState::playSound(BattleSound sound)
     case BattleSound::HeroDeath: s = _heroDeathSound; break;
     case BattleSound::BossDeath: s = _bossDeathSound; break;
     case BattleSound::BossVictory: s = _victorySound; break;
+    default: s = _actionSounds.at(static_cast<size_t>(sound) - static_cast<size_t>(BattleSound::CurseBolt)); break;
     }
     _game->soundPlayer()->playSound(s, 0);
 }
@@ -248,7 +249,7 @@ void MainState::bossTransformed(unsigned phase)
     if (phase < 1 || phase > 2) return;
     const Sequence* prototype = phase == 1 ? _phase2Anim.get() : _phase3Anim.get();
     if (AnimationComponent* anim = _anims.get(_bossEntity)) anim->play(prototype->clone());
-    _game->soundPlayer()->playMusic(_bossMusic[phase]);
+    _game->soundPlayer()->crossFade(_bossMusic[phase], SoundPlayer::FormChangeFadeMs);
 }
 
 void MainState::showCredits()

@@ -27,6 +27,7 @@ void ScreenState::initialize()
     _camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
     _entity = _entities.createEntity(_entities.root(), nullptr);
     _sprites.addComponent(_entity);
+    _theme.load(_game->soundPlayer(), _game->dataPath());
     setImage("splash.png");
 
     _start = _inputs.addInput("start");
@@ -36,7 +37,7 @@ void ScreenState::initialize()
     _overlay = std::make_unique<OverlayAssets>(_game);
 }
 
-void ScreenState::shutdown() {}
+void ScreenState::shutdown() { _theme.release(); }
 
 void ScreenState::setImage(const std::string& path)
 {
@@ -44,6 +45,7 @@ void ScreenState::setImage(const std::string& path)
     auto sprite = std::make_unique<zeph::Sprite>(texture, 1, 1, zeph::Box2(zeph::Vector2(0, 0), zeph::Vector2(1, 1)));
     _sprites.get(_entity)->setSprite(sprite.get());
     _sprite = std::move(sprite);
+    _theme.choose(path);
 }
 
 void ScreenState::run()
@@ -54,6 +56,7 @@ void ScreenState::run()
     // The picture shows at once, not only after the first event arrives; the battle screen
     // loads behind it, and keys pressed meanwhile wait in the event queue.
     _draw();
+    _theme.start();
     _game->prepareMainState();
     do {
         // Sleeps inside SDL until something happens: no processor time while waiting. A
@@ -73,6 +76,7 @@ void ScreenState::run()
         // Drawn in the last iteration too, so the picture stays until the next screen draws.
         _draw();
     } while (_running);
+    _theme.stop();
 }
 
 uint64_t ScreenState::_now() const
@@ -119,5 +123,5 @@ void ScreenState::_draw()
         font->render(renderer, zeph::Vector3(x, y, 0.51f), zeph::Vector4(1, 1, 1, 1), prompt, Font::noWrap);
     }
     _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());
-    _game->drawBatches(view, _camera.transform());
+    _game->showFrame(view, _camera.transform());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game_state.h"
+#include "sound_player.h"
 #include "zeph/ec/entity_manager.h"
 #include "zeph/ec/sprite.h"
 #include "zeph/ec/sprite_component.h"
@@ -31,6 +32,7 @@ public:
     void setImage(const std::string& path);
 
     const zeph::EntityRef& entity() const { return _entity; }
+    const ScreenTheme& theme() const { return _theme; }
     // Space, or Start or A on a gamepad.
     const zeph::Input* startInput() const { return _start; }
     // While a note shows, the screen wakes this often to take it away in time.
@@ -66,4 +68,5 @@ private:
     std::unique_ptr<OverlayAssets> _overlay;
     std::function<void()> _eventWait;
     std::function<uint64_t()> _clock;
+    ScreenTheme _theme;
 };

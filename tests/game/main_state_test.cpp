@@ -20,6 +20,7 @@
 #include "support/virtual_pad.h"
 #include "support/x_server.h"
 #include "zeph/core/assert.h"
+#include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -78,6 +79,7 @@ struct MainStateProbe {
     void turnTick() { m.turnTick(); }
     void openSubmenu(Menu* sub, Menu* parent, unsigned row) { m.openSubmenu(sub, parent, row); }
     void confirmCommand() { m.confirmCommand(); }
+    Music* bossMusic(unsigned i) { return m._bossMusic[i]; }
     void popMenu() { m.popMenu(); }
     void popMessage() { m.popMessage(); }
     EntityRef targetMarker() { return m._targetMarker; }
@@ -384,6 +386,125 @@ TEST_F(MainStateTest, KeysOnTheBossTurnDriveTheMenusAndF1AbandonsTheBattle)
         EXPECT_TRUE(probe->messages().empty());
         probe->updateFrame(); // released
     }
+}
+
+TEST_F(MainStateTest, WhileAMessageShowsOnlyOkAndCancelReachItAndTheLastOkStopsThere)
+{
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        size_t messages; // left afterwards
+        size_t menus;    // on the stack
+        unsigned selected; // in the root menu
+    } presses[] = {
+        {"down does nothing", SDL_SCANCODE_DOWN, 3, 1, 0},
+        {"up does nothing", SDL_SCANCODE_UP, 3, 1, 0},
+        {"cancel dismisses one", SDL_SCANCODE_ESCAPE, 2, 1, 0},
+        {"ok dismisses one", SDL_SCANCODE_SPACE, 1, 1, 0},
+        {"the ok that dismisses the last opens no menu", SDL_SCANCODE_RETURN, 0, 1, 0},
+        {"the next ok reaches the menu", SDL_SCANCODE_RETURN, 0, 2, 0},
+    };
+    probe->startBattle(20);
+    probe->messages().clear();
+    enableAll(probe->root());
+    probe->setState(AwaitingCommand);
+    probe->stack() = {probe->root()};
+    for (const char* text : {"One.", "Two.", "Three."}) ms->addMessage(text);
+    probe->updateFrame(); // nothing held
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        {
+            HeldKey held(p.key);
+            for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+        }
+        probe->updateFrame(); // released
+        EXPECT_EQ(probe->messages().size(), p.messages);
+        EXPECT_EQ(probe->stack().size(), p.menus);
+        EXPECT_EQ(probe->root()->selected(), p.selected);
+        EXPECT_EQ(ms->state(), AwaitingCommand);
+    }
+}
+
+// The sounds the mixer is playing now, by the file each came from.
+std::vector<std::string> playingSounds(SoundPlayer* player, const std::filesystem::path& dir,
+                                       std::initializer_list<const char*> files)
+{
+    std::vector<std::string> out;
+    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) {
+        if (!Mix_Playing(channel)) continue;
+        std::string name = "?";
+        for (const char* file : files) {
+            Sound* s = player->loadSound((dir / file).string()); // the cached record
+            if (s && s->chunk == Mix_GetChunk(channel)) name = file;
+        }
+        out.push_back(name);
+    }
+    return out;
+}
+
+TEST_F(MainStateTest, EachMenuKeyPlaysItsSoundOnceAndANoOpIsSilent)
+{
+    enum Entries { All, First, None }; // enabled in the target menu
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        bool onRoot; // else the target menu is open over it
+        Entries entries;
+        const char* sound; // nullptr: none
+    } cases[] = {
+        {"down moves", SDL_SCANCODE_DOWN, false, All, "menu_move.ogg"},
+        {"up wraps round", SDL_SCANCODE_UP, false, All, "menu_move.ogg"},
+        {"return opens a sub-menu", SDL_SCANCODE_RETURN, true, All, "menu_confirm.ogg"},
+        {"escape goes back", SDL_SCANCODE_ESCAPE, false, All, "menu_cancel.ogg"},
+        // As the summons are with five minions out: the menu opens, nothing in it may be taken.
+        {"return where every entry is disabled", SDL_SCANCODE_RETURN, false, None, "menu_refuse.ogg"},
+        {"down with nowhere to go", SDL_SCANCODE_DOWN, false, First, nullptr},
+        {"escape on the root menu", SDL_SCANCODE_ESCAPE, true, All, nullptr},
+    };
+    const auto files = {"menu_move.ogg", "menu_confirm.ogg", "menu_cancel.ogg", "menu_refuse.ogg"};
+    const std::filesystem::path data = VORN_TEST_DATA_DIR;
+    probe->startBattle(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Menu* target = probe->target();
+        enableAll(target);
+        select(target, 0);
+        select(probe->root(), 0);
+        for (unsigned i = c.entries == None ? 0 : 1; c.entries != All && i < target->entries().size(); ++i)
+            target->setEntryEnabled(i, false);
+        probe->setState(AwaitingCommand);
+        probe->stack() = c.onRoot ? std::vector<Menu*>{probe->root()} : std::vector<Menu*>{probe->root(), target};
+        probe->updateFrame(); // nothing held
+        Mix_HaltChannel(-1);
+        {
+            // Held for a few frames: one press, one sound.
+            HeldKey held(c.key);
+            for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+        }
+        EXPECT_EQ(playingSounds(game->soundPlayer(), data, files),
+                  c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
+        probe->updateFrame(); // released
+    }
+}
+
+// The mixer is held still so the fade stays where the change of form left it.
+TEST_F(MainStateTest, AChangeOfFormFadesTheOldMusicOutAndItsOwnIn)
+{
+    probe->startBattle(20);
+    SoundPlayer* player = game->soundPlayer();
+    ASSERT_NE(probe->bossMusic(1), nullptr);
+    ASSERT_EQ(player->currentMusic(), probe->bossMusic(0));
+    Mix_PauseMusic();
+    ms->bossTransformed(1);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    EXPECT_EQ(player->pendingMusic(), probe->bossMusic(1));
+    probe->updateFrame();
+    EXPECT_EQ(player->currentMusic(), probe->bossMusic(0)) << "the old music has not gone yet";
+    Mix_HaltMusic(); // the fade-out's end
+    probe->updateFrame();
+    EXPECT_EQ(player->pendingMusic(), nullptr);
+    EXPECT_EQ(player->currentMusic(), probe->bossMusic(1));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
 }
 
 TEST_F(MainStateTest, AFallBlinksToTheTombAndARevivalBackToTheHero)
@@ -1389,6 +1510,29 @@ TEST_F(FullHdScreenTest, At1920x1080EveryUnitIsAThreeByThreeBlock)
         }
     EXPECT_EQ(broken, 0) << "units split across pixels";
     EXPECT_GT(varied, 10000) << "the scene was drawn";
+}
+
+TEST_F(MainStateTest, AStillBattleSceneChangesNothingWhateverTheInterpolation)
+{
+    probe->startBattle(1);
+    probe->updateFrame();
+    zeph::Renderer& renderer = *game->renderer();
+    // The screen's sprites and texts as its frame fills them, nothing moving between frames.
+    auto fill = [&](float interp) {
+        renderer.clearBatches();
+        probe->entities().updateWorldTransform();
+        probe->sprites().render(interp);
+        probe->texts().render(interp, &renderer);
+    };
+    fill(0.f);
+    renderer.renderBatches();
+    for (float interp = 0.01f; interp < 1.f; interp += 0.0173f) {
+        fill(interp);
+        const std::optional<zeph::Box2> changed = renderer.changedArea();
+        ASSERT_TRUE(changed.has_value());
+        EXPECT_TRUE(changed->isEmpty()) << "at " << interp << ": " << changed->min().transpose() << " - "
+                                        << changed->max().transpose();
+    }
 }
 
 TEST_F(MainStateTest, AResizeDuringABattleKeepsTheSceneWholeAndOnScreen)
