@@ -70,7 +70,7 @@ void Battle::castSpell(unsigned hero, unsigned spell, unsigned target)
 {
     if (hero >= _heroCount) return;
     Hero& caster = _heroes[hero];
-    _owner->heroActs(hero);
+    _owner->heroActs(hero, spell, target);
 
     _say([&] {
         const char* verb = " casts ";

@@ -61,6 +61,6 @@ public:
     virtual void minionRemoved(unsigned index) { (void)index; }
     // The boss now has another element (Element ids).
     virtual void bossElementChanged(unsigned element) { (void)element; }
-    // A hero (0-3) takes its turn, before its action's message.
-    virtual void heroActs(unsigned hero) { (void)hero; }
+    // A hero (0-3) casts a spell (Spell ids) on a target, before the spell's message and effects.
+    virtual void heroActs(unsigned hero, unsigned spell, unsigned target) { (void)hero, (void)spell, (void)target; }
 };

@@ -42,6 +42,9 @@ struct BattleLayout {
     unsigned hitSteps = 6;
     float hitShake = 3;
     std::array<float, 4> hitTint{{1.0f, 0.35f, 0.3f, 1.0f}};
+    // A spell's burst rises a little over its target and goes, in front of the characters.
+    uint64_t spellNs = 400000000;
+    float spellRise = 8, spellZ = 0.4f;
     // The acting hero steps towards the boss and back.
     uint64_t heroStepNs = 150000000;
     float heroStep = 16;
@@ -63,16 +66,23 @@ struct BattleLayout {
     float messageLeft = 218;
     // The boss's element, under its bars.
     float elementBelowTop = 84;
+    // The marker over the hero a command would strike, just above its picture; the one that
+    // bobs at the foot of a waiting message, inside the box's bottom-right corner.
+    float targetMarkerAbove = -2, markerZ = 0.93f;
+    float continueMarkerBottom = 6, continueBob = 2;
+    uint64_t continueBobNs = 250000000;
     // From the top of a text block to its first pen line.
     uint32_t firstLineOffset = 12;
 
     // The root menu stands in the bottom-left corner; its sub-menus open to its right.
     float subMenuBottom = 16, subMenuZ = 0.1f, targetMenuZ = 0.2f;
 
-    // Minions stand in two staggered rows in front of the boss, in summoning order from the boss
-    // outwards: even places on the front row, odd ones behind it.
+    // Minions stand in two staggered rows between the boss and the heroes, in summoning order
+    // from the boss outwards: even places on the front row, odd ones behind it. The front row
+    // starts right of the boss's tomb and the back row clears his wings, so no picture covers
+    // another (the readability tool checks it pixel by pixel).
     float minionWidth = 48, minionHeight = 56;
-    float minionFirstRight = 236, minionStep = 32;
+    float minionFirstRight = 284, minionStep = 24;
     float minionFrontFeetBelowTop = 220, minionBackFeetBelowTop = 148;
     float minionFrontZ = -0.805f, minionBackZ = -0.81f; // in front of the boss
     float minionNumberDrop = 8;                          // HP number's pen line below the feet

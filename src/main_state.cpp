@@ -154,6 +154,8 @@ void MainState::_loadAssets()
     _heroSprites[3] = loadSprite("Ninja.png", 1, 1);
     _tombSprite = loadSprite("tomb.png", 1, 1);
     _statusSprite = loadSprite("status.png", 3, 1);
+    _markerSprite = loadSprite("marker.png", 1, 1);
+    _spellSprite = loadSprite("spells.png", Element::Count, 1);
     _minionSprites[MinionKind::Sprites] = loadSprite("minion_sprites.png", 1, 1);
     _minionSprites[MinionKind::Mageling] = loadSprite("minion_mageling.png", 1, 1);
     _minionSprites[MinionKind::Tomberry] = loadSprite("minion_tomberry.png", 1, 1);
@@ -197,6 +199,8 @@ void MainState::_buildAnimations()
     };
     _phase2Anim = buildTransformation(1);
     _phase3Anim = buildTransformation(2);
+    _spellAnim = std::make_unique<MoveAnim>(layout.spellNs, Vector3(0, layout.spellRise, 0), true);
+    _spellAnim->onEnd = _floatAnim->onEnd; // the burst goes when it has risen
     _stepAnim = std::make_unique<Sequence>();
     _stepAnim->children.push_back(std::make_unique<MoveAnim>(layout.heroStepNs, Vector3(-layout.heroStep, 0, 0), true));
     _stepAnim->children.push_back(std::make_unique<MoveAnim>(layout.heroStepNs, Vector3(layout.heroStep, 0, 0), true));
@@ -418,6 +422,9 @@ void MainState::startBattle(unsigned level)
         }
     }
     _targetMenu->layout();
+    _targetMarker = createSprite(&_markerSprite, Vector3(0, 0, layout.markerZ), "marker");
+    _continueMarker = createSprite(&_markerSprite, Vector3(0, 0, layout.messageTextZ), "marker");
+    _placeMarkers();
 
     _game->soundPlayer()->playMusic(_bossMusic[0]);
     updateMenuStates();

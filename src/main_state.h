@@ -63,7 +63,7 @@ public:
     void playSound(BattleSound sound) override;
     void bossTransformed(unsigned phase) override;
     void bossElementChanged(unsigned element) override;
-    void heroActs(unsigned hero) override;
+    void heroActs(unsigned hero, unsigned spell, unsigned target) override;
     void showCredits() override;
     // Minions stand beside the boss in summoning order with their HP under them; each hero's
     // row of the panel shows the statuses it suffers.
@@ -105,6 +105,8 @@ private:
 
     // The HUD, the menu entry states, the message box and the view.
     void updateHud();
+    // Shows or hides the target and continue markers for this frame.
+    void _placeMarkers();
     void updateMenuStates();
     void layoutMessage();
     void updateViewport();
@@ -139,6 +141,8 @@ private:
     void _showHitNumber(unsigned amount, const zeph::Vector3& position);
     // A struck character shakes and flashes, unless it is already moving or blinking.
     void _react(zeph::EntityRef character);
+    // A spell's burst in its element (Element ids) over a target (numbered as the battle does).
+    void _showSpell(unsigned element, unsigned target);
     // The boss's element under its bars.
     void _showBossElement(unsigned element);
     // A hero's HP on the bars' common scale, the toughest hero's starting HP; a party that
@@ -218,18 +222,25 @@ private:
     std::array<zeph::Sprite, 4> _heroSprites;
     zeph::Sprite _tombSprite;
     zeph::Sprite _statusSprite;                  // 3 x 1 tiles: slowed, crippled, mute
+    zeph::Sprite _markerSprite;
+    zeph::Sprite _spellSprite;                   // 5 x 1 tiles: one burst per element
     std::array<zeph::Sprite, 3> _minionSprites;  // by minion kind
     // The animations each play starts from a copy of.
     std::unique_ptr<MoveAnim> _floatAnim;
     std::unique_ptr<Sequence> _phase2Anim;
     std::unique_ptr<Sequence> _phase3Anim;
     std::unique_ptr<Sequence> _stepAnim;
+    std::unique_ptr<MoveAnim> _spellAnim;
 
     // The scene of the current battle, built by startBattle().
     zeph::EntityRef _bgEntity;
     zeph::EntityRef _bossEntity;
     std::array<zeph::EntityRef, 3> _bossBars;
     zeph::EntityRef _bossElementText;
+    // Over the hero the open target menu points at; at the foot of a waiting message.
+    zeph::EntityRef _targetMarker;
+    zeph::EntityRef _continueMarker;
+    uint64_t _markerNs = 0;
     std::array<zeph::EntityRef, 4> _heroEntities;
     std::array<zeph::EntityRef, 4> _heroBars;
     std::array<std::array<zeph::EntityRef, 3>, 4> _statusEntities;  // per hero, per status

@@ -1,6 +1,8 @@
 // The HUD, the menu entry states, the message box and the view.
 #include <GL/glew.h>
 
+#include <cmath>
+
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -38,6 +40,39 @@ void MainState::updateHud()
 
     // Minions behind a fallen one step up into its place.
     _placeMinions();
+}
+
+void MainState::_placeMarkers()
+{
+    auto show = [this](EntityRef marker, bool shown, const Vector3& at) {
+        zeph::SpriteComponent* sprite = _sprites.get(marker);
+        if (!sprite) return;
+        sprite->setColor(Vector4(1, 1, 1, shown ? 1.0f : 0.0f));
+        zeph::Transform t = zeph::Transform::Identity();
+        t.translate(at);
+        marker.setTransform(t);
+        // Markers jump from place to place: never drawn blended with where they were.
+        marker._get()->flags |= zeph::_Entity::Unplaced;
+    };
+    const Vector2 size = _markerSprite.tileSize();
+    const bool targeting = _messages.empty() && !_menuStack.empty() && _menuStack.back() == _targetMenu.get();
+    Vector3 over(0, 0, layout.markerZ);
+    if (targeting) {
+        // Centred over the mirrored picture, whose translation is its right edge.
+        const EntityRef hero = _heroEntities[heroOfTargetRow(_targetMenu->selected()) % 4];
+        const Vector3 at = hero.transform().translation();
+        const float width = _heroSprites[0].tileSize().x(), height = _heroSprites[0].tileSize().y();
+        over = Vector3(std::floor((at.x() - width / 2 - size.x() / 2) / 2) * 2, at.y() + height + layout.targetMarkerAbove,
+                       layout.markerZ);
+    }
+    show(_targetMarker, targeting, over);
+
+    const bool waiting = !_messages.empty();
+    const bool up = (_markerNs / layout.continueBobNs) % 2 == 1;
+    const Vector3 corner(_messageFrame->position.x() + _messageFrame->size.x() - layout.frameInset - size.x(),
+                         _messageFrame->position.y() + layout.continueMarkerBottom + (up ? layout.continueBob : 0),
+                         layout.messageTextZ);
+    show(_continueMarker, waiting, corner);
 }
 
 void MainState::updateMenuStates()

@@ -105,6 +105,7 @@ void MainState::updateFrame()
     // death blink caught on the standing picture would show the fallen standing again.
     if (_state == BattleOver && _battle) _settleFallen();
 
+    _placeMarkers();
     renderer->clearBatches();
     _entities.updateWorldTransform();
     _sprites.render(_loop.interpolation());
@@ -115,6 +116,7 @@ void MainState::updateFrame()
         const uint64_t tick = _loop.tickDuration();
         _fallHoldNs -= std::min(_fallHoldNs, tick);
         _partyCardNs -= std::min(_partyCardNs, tick);
+        _markerNs += tick;
     }
     _hudFrame->render(renderer);
     if (_messages.empty()) {

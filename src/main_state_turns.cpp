@@ -1,5 +1,6 @@
 // The turn step, the boss's command menus, the message queue and what the battle shows.
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -143,11 +144,47 @@ void MainState::_react(EntityRef character)
                                          layout.hitSteps));
 }
 
-void MainState::heroActs(unsigned hero)
+void MainState::heroActs(unsigned hero, unsigned spell, unsigned target)
 {
     if (hero >= _heroEntities.size()) return;
     AnimationComponent* anim = _anims.get(_heroEntities[hero]);
     if (anim && !anim->animation()) anim->play(_stepAnim->clone());
+
+    // Each family of spells bursts in its element where it lands; blows and cuts show by the hit.
+    const unsigned family = Rules::spellFamilyBase(spell);
+    const unsigned boss = unsigned(_heroEntities.size());
+    switch (family) {
+    case Spell::Nuke: _showSpell(spell - Spell::Nuke, target); break;
+    case Spell::Shield: _showSpell(spell - Spell::Shield, target); break;
+    case Spell::Heal:
+    case Spell::Rez:
+    case Spell::Protect: _showSpell(Element::Plain, target); break;
+    case Spell::Nurse:
+        for (unsigned i = 0; i < boss; ++i) _showSpell(Element::Plain, i);
+        break;
+    case Spell::Aoe:
+        _showSpell(spell - Spell::Aoe, boss);
+        for (unsigned k = 0; k < _minionViews.size(); ++k) _showSpell(spell - Spell::Aoe, boss + 1 + k);
+        break;
+    default: break;
+    }
+}
+
+void MainState::_showSpell(unsigned element, unsigned target)
+{
+    const unsigned boss = unsigned(_heroEntities.size());
+    EntityRef body = target < boss ? _heroEntities[target] : target == boss ? _bossEntity : EntityRef();
+    if (target > boss && target - boss - 1 < _minionViews.size()) body = _minionViews[target - boss - 1].body;
+    const zeph::SpriteComponent* sprite = _sprites.get(body);
+    if (!sprite || !sprite->sprite() || element >= Element::Count) return;
+    // Centred on the mirrored picture, whose translation is its right edge, on whole art pixels.
+    const Vector3 at = body.transform().translation();
+    const zeph::Vector2 size = sprite->sprite()->tileSize(), burst = _spellSprite.tileSize();
+    const float x = std::floor((at.x() - size.x() / 2 - burst.x() / 2) / 2) * 2;
+    const float y = std::floor((at.y() + size.y() / 2 - burst.y() / 2) / 2) * 2;
+    EntityRef entity = createSprite(&_spellSprite, Vector3(x, y, layout.spellZ), "spell");
+    _sprites.get(entity)->setTileIndex(element);
+    _anims.get(entity)->play(_spellAnim->clone());
 }
 
 void MainState::bossElementChanged(unsigned element) { _showBossElement(element); }

@@ -152,7 +152,8 @@ void Menu::render(zeph::Renderer* renderer) const
         if (entry.state == Hidden) continue;
         const bool enabled = entry.state == Enabled;
         const zeph::Vector4& color = enabled ? _enabledColor : _disabledColor;
-        if (enabled && i == _selected) _font->render(renderer, pen, color, ">", Font::noWrap);
+        // With nothing left to choose the cursor stays, grey, so the menu still shows where it is.
+        if (i == _selected && (enabled || _enabledCount == 0)) _font->render(renderer, pen, color, ">", Font::noWrap);
         _font->render(renderer, pen + zeph::Vector3(_cursorWidth, 0.f, 0.f), color, entry.label, Font::noWrap);
         pen.y() -= lineHeight;
     }

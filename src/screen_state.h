@@ -45,7 +45,7 @@ public:
     void setClock(std::function<uint64_t()> clock) { _clock = std::move(clock); }
 
     // The call to start, under the picture; it shows for one half-period and hides for the next.
-    static constexpr const char* prompt = "Press Space - or A or Start on a gamepad";
+    static constexpr const char* prompt = "Press Space, A or Start"; // the keyboard and the gamepad
     static constexpr uint64_t promptBlinkNs = 500000000;
     static constexpr float promptBaseline = 18; // above the picture's bottom edge, on the art grid
     bool promptShown() const { return (_now() / promptBlinkNs) % 2 == 0; }

@@ -68,6 +68,8 @@ const Picture kPictures[] = {
     {"health_bar_full.png", 200, 14, false},
     {"menu.png", 48, 48, false},
     {"status.png", 48, 16, false},
+    {"marker.png", 18, 12, false},
+    {"spells.png", 240, 48, false},
     {"8-bit_operator+_regular_23.png", 256, 128, false},
     {"icon_16.png", 16, 16, false},
     {"icon_32.png", 32, 32, false},

@@ -405,7 +405,7 @@ protected:
         EXPECT_TRUE(menuShown(s));
     }
 
-    // The first minion, mirrored, its right edge at x 236 and its feet at y 140: texels of its
+    // The first minion, mirrored, its right edge at x 284 and its feet at y 140: texels of its
     // picture that differ from the hall behind it are on screen.
     bool minionShown(const Shot& s, const Picture& minion)
     {
@@ -413,7 +413,7 @@ protected:
         for (int row = 0; row < minion.h; row += 3)
             for (int col = 0; col < minion.w; col += 5) {
                 if (!minion.opaque(col, row)) continue;
-                const float vx = 236 - col - 0.5f, vy = 140 + (minion.h - row) - 0.5f;
+                const float vx = 284 - col - 0.5f, vy = 140 + (minion.h - row) - 0.5f;
                 if (minion.rgb(col, row).near(bgAt(vx, vy))) continue;
                 ++checked;
                 if (s.view(vx, vy).near(minion.rgb(col, row))) ++matched;

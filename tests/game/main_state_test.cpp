@@ -82,6 +82,8 @@ struct MainStateProbe {
     Music* bossMusic(unsigned i) { return m._bossMusic[i]; }
     void popMenu() { m.popMenu(); }
     void popMessage() { m.popMessage(); }
+    EntityRef targetMarker() { return m._targetMarker; }
+    EntityRef continueMarker() { return m._continueMarker; }
     void announceParty(unsigned level) { m._announceParty(level); }
     const std::string& partyCard() { return m._partyCard; }
     uint64_t partyCardLeft() { return m._partyCardNs; }
@@ -593,7 +595,8 @@ TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
     for (const Hero& hero : ms->battle()->heroes()) EXPECT_EQ(names[hero.name], 1) << hero.name;
     int total = 0;
     for (auto& [name, n] : names) total += n;
-    EXPECT_EQ(total, 1 + 1 + 5 + 4 + 7 + 12);
+    EXPECT_EQ(names["marker"], 2); // over a target and at the foot of a message
+    EXPECT_EQ(total, 1 + 1 + 5 + 4 + 7 + 12 + 2);
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(probe->sprites().get(probe->status(i, k))->color().w(), 0);
 
@@ -913,13 +916,13 @@ TEST_F(MainStateTest, MinionsStandInSummoningOrderWithTheirHpAndCloseUpWhenOneFa
     ASSERT_EQ(row.size(), 5u);
     EXPECT_EQ(namesUnderRoot(probe->entities())["minion"], 5);
     const unsigned kinds[] = {1, 0, 2, 1, 0};
-    const float heroLeft = probe->hero(3).transform().translation().x() - 86; // the nearest hero
+    const float heroRight = probe->hero(3).transform().translation().x(); // the nearest hero
     for (unsigned k = 0; k < 5; ++k) {
         EXPECT_EQ(row[k].sprite, probe->minionSprite(kinds[k])) << k;
         EXPECT_EQ(row[k].hp, std::to_string(battle->rules().minionHp[kinds[k]])) << k;
         EXPECT_GT(row[k].at.z(), probe->boss().transform().translation().z()) << "in front of the boss";
         EXPECT_GT(row[k].at.x(), probe->boss().transform().translation().x() - 60) << k;
-        EXPECT_LE(row[k].at.x(), heroLeft) << k;
+        EXPECT_LT(row[k].at.x(), heroRight) << k << ": (the pictures themselves do not touch, see the readability test)";
         // The number is centred under the picture and stays above the bottom panel.
         const float width = float(probe->font()->textWidth(row[k].hp));
         EXPECT_NEAR(row[k].hpAt.x() + width / 2, row[k].at.x() - 24, 1) << k;
@@ -1227,7 +1230,8 @@ TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
                    "trace of them.");
     EXPECT_GE(std::count(probe->messages().front().begin(), probe->messages().front().end(), '\n'), 1);
     probe->updateFrame();
-    EXPECT_EQ(readBars(), plain);
+    const auto withMessage = readBars();
+    for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMessage[k], plain[k]) << "bar " << k << " is covered";
 
     // A number over the middle of the box shows its own colour there.
     const Frame* box = probe->messageFrame();
@@ -1237,6 +1241,103 @@ TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
     const auto area = vorn_test::readPixels(int(at.x()) * scale, int(at.y()) * scale, 40 * scale, 20 * scale);
     auto near = [](const vorn_test::Rgba& p) { return p.r > 230 && p.g > 215 && p.b > 130 && p.b < 190; };
     EXPECT_TRUE(std::any_of(area.begin(), area.end(), near)) << "the number is hidden behind the box";
+}
+
+TEST_F(MainStateTest, TheTargetMenuMarksItsHeroAndAWaitingMessageShowsItWaits)
+{
+    probe->startBattle(20);
+    probe->setState(AwaitingCommand);
+    auto shown = [&](EntityRef marker) { return probe->sprites().get(marker)->color().w() == 1; };
+    // Nothing open, nothing said: no marker.
+    probe->updateFrame();
+    EXPECT_FALSE(shown(probe->targetMarker()));
+    EXPECT_FALSE(shown(probe->continueMarker()));
+
+    // Each row of the target menu marks its own hero, over the middle of its picture.
+    enableAll(probe->target());
+    probe->stack() = {probe->root(), probe->target()};
+    for (unsigned row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        select(probe->target(), row);
+        probe->updateFrame();
+        ASSERT_TRUE(shown(probe->targetMarker()));
+        const EntityRef hero = probe->hero(heroOfTargetRow(row));
+        const zeph::Vector3 at = hero.transform().translation(), marker = probe->targetMarker().transform().translation();
+        const zeph::Vector2 size = probe->sprites().get(hero)->sprite()->tileSize();
+        EXPECT_NEAR(marker.x() + 9, at.x() - size.x() / 2, 2) << "centred over the picture";
+        EXPECT_NEAR(marker.y(), at.y() + size.y(), 4) << "just over its head";
+    }
+    // Back in the root menu, the marker goes.
+    probe->stack() = {probe->root()};
+    probe->updateFrame();
+    EXPECT_FALSE(shown(probe->targetMarker()));
+
+    // A message waits: its marker sits in the box's bottom-right corner and bobs.
+    ms->addMessage("You are somewhat irritated.");
+    probe->updateFrame();
+    ASSERT_TRUE(shown(probe->continueMarker()));
+    const Frame* box = probe->messageFrame();
+    std::set<float> heights;
+    for (int frame = 0; frame < 40; ++frame) {
+        const zeph::Vector3 m = probe->continueMarker().transform().translation();
+        EXPECT_GE(m.x(), box->position.x() + box->size.x() - 40);
+        EXPECT_LE(m.x() + 18, box->position.x() + box->size.x());
+        EXPECT_GE(m.y(), box->position.y());
+        EXPECT_LE(m.y() + 12, box->position.y() + box->size.y());
+        heights.insert(m.y());
+        probe->updateFrame();
+    }
+    EXPECT_EQ(heights.size(), 2u) << "it bobs between two heights";
+    EXPECT_FALSE(shown(probe->targetMarker())) << "the message hides the menus and their marker";
+}
+
+TEST_F(MainStateTest, EachSpellFamilyBurstsInItsElementWhereItLands)
+{
+    const struct {
+        const char* what;
+        unsigned spell, target;
+        std::vector<unsigned> over;  // the targets a burst shows over
+        unsigned tile;               // its element
+    } cases[] = {
+        {"a fire bolt on the boss", Spell::Nuke + Element::Fire, 4, {4}, Element::Fire},
+        {"an ice shield on the healer", Spell::Shield + Element::Ice, 1, {1}, Element::Ice},
+        {"a heal on the fighter", Spell::Heal, 0, {0}, Element::Plain},
+        {"a group heal", Spell::Nurse, NoTarget, {0, 1, 2, 3}, Element::Plain},
+        {"a lightning storm on the boss and both minions", Spell::Aoe + Element::Lightning, NoTarget, {4, 5, 6},
+         Element::Lightning},
+        {"a sword blow: no burst, the hit shows it", Spell::Attack, 4, {}, 0},
+    };
+    auto bursts = [&] {
+        std::vector<EntityRef> out;
+        for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling())
+            if (e.name() == std::string("spell")) out.push_back(e);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->startBattle(20);
+        ms->battle()->bossCommand(Curse::Sprites, NoTarget);
+        ms->battle()->bossCommand(Curse::Tomberry, NoTarget);
+        ASSERT_EQ(probe->minions().size(), 2u);
+        ms->heroActs(2, c.spell, c.target);
+        const std::vector<EntityRef> shown = bursts();
+        ASSERT_EQ(shown.size(), c.over.size());
+        for (EntityRef burst : shown) EXPECT_EQ(probe->sprites().get(burst)->tileIndex(), c.tile);
+        // One burst in the middle of each target's picture, in front of it.
+        for (unsigned t : c.over) {
+            const EntityRef body = t < 4 ? probe->hero(t) : t == 4 ? probe->boss() : probe->minions()[t - 5].first;
+            const zeph::Vector3 at = body.transform().translation();
+            const zeph::Vector2 size = probe->sprites().get(body)->sprite()->tileSize();
+            const auto centred = [&](EntityRef burst) {
+                const zeph::Vector3 b = burst.transform().translation();
+                return std::abs(b.x() + 24 - (at.x() - size.x() / 2)) <= 2 &&
+                       std::abs(b.y() + 24 - (at.y() + size.y() / 2)) <= 2 && b.z() > at.z();
+            };
+            EXPECT_EQ(std::count_if(shown.begin(), shown.end(), centred), 1) << "over target " << t;
+        }
+        for (int frame = 0; frame < 25; ++frame) probe->anims().update(16666666);
+        EXPECT_TRUE(bursts().empty()) << "the bursts go after their moment";
+    }
 }
 
 TEST_F(MainStateTest, WithoutTheFocusTheBattleStandsStillAndGoesOnWhereItStopped)

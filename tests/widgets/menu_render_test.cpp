@@ -104,11 +104,12 @@ TEST_F(MenuRender, CursorGreyEntriesAndHiddenLines)
                                           {'>', 112, line0 - 40, false},
                                           {'A', 124, line0 - 40, false}}));
 
-    menu->disableEntry(3); // none left: the selection stays, grey and without cursor
+    menu->disableEntry(3); // none left: the selection stays, grey, and so does its cursor
     draw();
     EXPECT_EQ(menu->selected(), 3u);
     EXPECT_EQ(text(), (std::vector<Glyph>{{'A', 124, line0, true},
                                           {'B', 124, line0 - 20, true},
+                                          {'>', 112, line0 - 40, true},
                                           {'A', 124, line0 - 40, true}}));
 }
 

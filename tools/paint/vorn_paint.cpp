@@ -14,7 +14,8 @@
 //   poly F X,Y X,Y ...      line X1 Y1 X2 Y2 F [width=T]
 //   arch X Y W H F          floor Y0 Y1 VX VY SIZE RAMP_A RAMP_B    bricks X Y W H BW BH C
 //   pixels X Y ... end      glow CX CY R C STRENGTH        speckle X Y W H C DENSITY SEED
-//   darken FACTOR           outline C            flipx                mirror
+//   darken FACTOR [X Y W H]  outline C           flipx                mirror
+//   lift GAMMA              (lightens the shadows of every painted texel most, hues kept)
 //   image FILE X Y [shrink=N flip=1 tint=C]
 //   text X Y SCALE C "str"  save FILE
 //
@@ -118,6 +119,7 @@ private:
     void _glowCommand(const Args& a, Script& script);
     void _speckleCommand(const Args& a, Script& script);
     void _outlineCommand(const Args& a, Script& script);
+    void _liftCommand(const Args& a, Script& script);
     void _darkenCommand(const Args& a, Script& script);
     void _flipxCommand(const Args& a, Script& script);
     void _mirrorCommand(const Args& a, Script& script);
@@ -297,6 +299,7 @@ void Painter::command(const Args& a, std::istream& input, int& lineNo)
         {"bricks", 7, &Painter::_bricksCommand},   {"pixels", 2, &Painter::_pixelsCommand},
         {"glow", 5, &Painter::_glowCommand},       {"speckle", 7, &Painter::_speckleCommand},
         {"outline", 1, &Painter::_outlineCommand}, {"darken", 1, &Painter::_darkenCommand},
+        {"lift", 1, &Painter::_liftCommand},
         {"flipx", 0, &Painter::_flipxCommand},     {"mirror", 0, &Painter::_mirrorCommand},
         {"image", 3, &Painter::_imageCommand},     {"text", 5, &Painter::_textCommand},
         {"save", 1, &Painter::_saveCommand},
@@ -568,14 +571,32 @@ void Painter::_outlineCommand(const Args& a, Script&)
         }
 }
 
+void Painter::_liftCommand(const Args& a, Script&)
+{
+    // A gamma above 1: dark tones rise most, white stays white; what reads as black in a dark
+    // hall becomes a deep colour that still separates from it.
+    const float g = 1.f / std::stof(a[1]);
+    auto up = [g](uint8_t v) { return uint8_t(std::lround(255.f * std::pow(float(v) / 255.f, g))); };
+    for (auto& px : _c.pixels) {
+        if (!px.opaque()) continue;
+        px.r = up(px.r), px.g = up(px.g), px.b = up(px.b);
+    }
+}
+
 void Painter::_darkenCommand(const Args& a, Script&)
 {
+    // The whole canvas, or only the rectangle X Y W H after the factor.
     float f = std::stof(a[1]);
-    for (auto& px : _c.pixels) {
-        px.r = uint8_t(px.r * f);
-        px.g = uint8_t(px.g * f);
-        px.b = uint8_t(px.b * f);
-    }
+    const bool region = a.size() >= 6;
+    const int x0 = region ? num(a[2]) : 0, y0 = region ? num(a[3]) : 0;
+    const int x1 = region ? x0 + num(a[4]) : _c.width, y1 = region ? y0 + num(a[5]) : _c.height;
+    for (int y = std::max(0, y0); y < std::min(_c.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(_c.width, x1); ++x) {
+            Rgba& px = _c.at(x, y);
+            px.r = uint8_t(px.r * f);
+            px.g = uint8_t(px.g * f);
+            px.b = uint8_t(px.b * f);
+        }
 }
 
 void Painter::_flipxCommand(const Args&, Script&)
