@@ -15,6 +15,7 @@
 #include "zeph/utils/loader.h"
 
 #include "battle_layout.h"
+#include "difficulty.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
@@ -75,6 +76,11 @@ void MainState::initialize()
     _buildFrames();
     _buildMenus();
     _rules.load(_game->sys()->loader().loadJson("rules.json"));
+    // The player's difficulty scales the loaded numbers, as vorn-sim's --difficulty does.
+    const Difficulty* difficulty = findDifficulty(_game->settings().difficulty);
+    if (!difficulty) difficulty = &normalDifficulty();
+    _game->log().info("Difficulty: ", difficulty->name);
+    difficulty->apply(_rules);
     _initialized = true;
 }
 

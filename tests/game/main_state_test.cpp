@@ -22,6 +22,7 @@
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
+#include "difficulty.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
@@ -944,6 +945,40 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
             EXPECT_EQ(sprite(probe->hero(i)) == probe->tomb(), battle->hero(i).hp == 0) << c.name << ", hero " << i;
         EXPECT_EQ(sprite(probe->boss()) == probe->tomb(), c.bossFalls) << c.name;
         probe->messages().clear();
+    }
+}
+
+TEST_F(MainStateTest, TheDifficultyInTheSettingsScalesTheRulesTheBattlesArePlayedWith)
+{
+    const Rules normal = probe->rules(); // no settings file yet: the rules file as it is
+    const std::filesystem::path file = game->settingsPath();
+    ASSERT_FALSE(file.empty());
+    for (const std::string name : {"hard", "gentle", "normal"}) {
+        SCOPED_TRACE(name);
+        game->shutdown();
+        game.reset();
+        std::ofstream(file) << R"({"difficulty": ")" << name << R"("})";
+        char arg0[] = "vorn_test";
+        char* argv[] = {arg0, nullptr};
+        game = std::make_unique<Game>(1, argv);
+        ASSERT_TRUE(game->initialize()) << log();
+        game->prepareMainState();
+        ms = game->mainState();
+        probe = std::make_unique<MainStateProbe>(MainStateProbe{*ms});
+
+        // Scaled once, as vorn-sim scales them.
+        Rules expected = normal;
+        findDifficulty(name)->apply(expected);
+        EXPECT_EQ(probe->rules().hitDice, expected.hitDice);
+        EXPECT_EQ(probe->rules().spellPowerUp, expected.spellPowerUp);
+        EXPECT_EQ(probe->rules().bossHp, expected.bossHp);
+        EXPECT_EQ(probe->rules().cursePower, expected.cursePower);
+        EXPECT_EQ(probe->rules().manaPool, normal.manaPool);
+        EXPECT_NE(log().find("game: Difficulty: " + name + "\n"), std::string::npos) << log();
+        // And the battle starts from them: the fighter's HP is its hit dice times 20 plus 0 to 3.
+        probe->startBattle(20);
+        EXPECT_EQ(ms->battle()->bossHp(), expected.bossHp[0]);
+        EXPECT_EQ(ms->battle()->hero(Job::Fighter).hp / 20, expected.hitDice[Job::Fighter]);
     }
 }
 

@@ -43,7 +43,8 @@ struct SettingsFixture : ::testing::Test {
 
 void PrintTo(const Settings& s, std::ostream* out)
 {
-    *out << "{fullscreen " << s.fullscreen << ", volume " << s.volume << ", muted " << s.muted << "}";
+    *out << "{fullscreen " << s.fullscreen << ", volume " << s.volume << ", muted " << s.muted << ", difficulty "
+         << s.difficulty << "}";
 }
 
 TEST_F(SettingsFixture, WhatEachFileGives)
@@ -70,6 +71,13 @@ TEST_F(SettingsFixture, WhatEachFileGives)
         {"volume negative", R"({"volume": -10})", defaults, "\"volume\""},
         {"volume not whole", R"({"volume": 45.5})", defaults, "\"volume\""},
         {"volume a boolean", R"({"volume": true})", defaults, "\"volume\""},
+        {"difficulty", R"({"difficulty": "hard", "volume": 90})", {false, 90, false, "hard"}, nullptr},
+        {"a file from before the difficulty", R"({"fullscreen": true, "volume": 70, "muted": true})",
+         {true, 70, true, "normal"}, nullptr},
+        {"difficulty unknown", R"({"difficulty": "easy", "muted": true})", {false, 100, true},
+         "\"difficulty\" (not gentle, normal or hard)"},
+        {"difficulty spelt in capitals", R"({"difficulty": "Gentle"})", defaults, "\"difficulty\""},
+        {"difficulty not a string", R"({"difficulty": 2})", defaults, "\"difficulty\""},
         {"two wrong values, one warning", R"({"fullscreen": 1, "volume": 50, "muted": null})", {false, 50, false},
          "\"fullscreen\" (not true or false), \"muted\" (not true or false)."},
     };
@@ -90,7 +98,7 @@ TEST_F(SettingsFixture, WhatEachFileGives)
     }
 }
 
-TEST_F(SettingsFixture, SavedSettingsReadBackAsAJsonObjectOfTheThreeKeys)
+TEST_F(SettingsFixture, SavedSettingsReadBackAsAJsonObjectOfTheirKeys)
 {
     SettingsFile settings(file, log);
     ASSERT_TRUE(settings.save({true, 60, false}));
@@ -99,8 +107,9 @@ TEST_F(SettingsFixture, SavedSettingsReadBackAsAJsonObjectOfTheThreeKeys)
     for (const char* part : {"\"fullscreen\" : true", "\"volume\" : 60", "\"muted\" : false"})
         EXPECT_NE(text.find(part), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(fs::path(file).concat(".tmp"))) << "the temporary file is renamed, not left behind";
-    ASSERT_TRUE(settings.save({false, 0, true}));
-    EXPECT_EQ(SettingsFile(file, log).load(), (Settings{false, 0, true}));
+    ASSERT_TRUE(settings.save({false, 0, true, "gentle"}));
+    EXPECT_EQ(SettingsFile(file, log).load(), (Settings{false, 0, true, "gentle"}));
+    EXPECT_NE(read(file).find("\"difficulty\" : \"gentle\""), std::string::npos) << read(file);
     EXPECT_EQ(warnings(), 0u);
 }
 
