@@ -8,11 +8,11 @@
 namespace {
 
 // Tuned with vorn-sim on the shipped rules (the README's balance table has the results): a
-// gentle party grows a quarter slower against a boss with a quarter more of everything, a hard
-// one a quarter faster against a boss with a fifth less. Mana is left alone: scaling it changed
-// nothing vorn-sim measures.
+// gentle party grows a quarter slower against a boss with a quarter more HP and curse power, a
+// hard one a quarter faster against a boss with a fifth less. Mana is left alone: scaling it
+// changed nothing vorn-sim measures.
 const std::array<Difficulty, 3> table{{
-    // name      hit dice  spell growth  boss HP  curse power
+    // name, hit dice, spell growth, boss HP, curse power
     {"gentle", 75, 75, 125, 125},
     {"normal", 100, 100, 100, 100},
     {"hard", 125, 125, 80, 80},

@@ -9,7 +9,7 @@ class Rules;
 
 struct Difficulty {
     const char* name;
-    // Percent of the loaded number, rounded to the nearest whole one.
+    // Percent of the loaded number, rounded to the nearest whole one (halves up).
     unsigned heroHitDice;     // hero HP per level
     unsigned heroSpellGrowth; // hero spells' strength per level (powerup)
     unsigned bossHp;          // boss's starting HP and both phase thresholds, so the forms keep their share

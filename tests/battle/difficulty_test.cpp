@@ -19,8 +19,8 @@ std::vector<double> numbers(const Rules& r)
     add(r.hitDice), add(r.manaPool), add(r.jobInit), add(r.bossHp), add(r.minionHp);
     add(r.spellPower), add(r.spellUtility), add(r.spellCooldown), add(r.spellManaCost), add(r.spellPowerUp);
     add(r.cursePower), add(r.curseUtility), add(r.curseCooldown);
-    for (double v : {double(r.bossInit), r.elementBonus, r.sameElementFactor, double(r.maxMinions),
-                     double(r.heroCount)})
+    for (double v :
+         {double(r.bossInit), r.elementBonus, r.sameElementFactor, double(r.maxMinions), double(r.heroCount)})
         out.push_back(v);
     return out;
 }
