@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "battle/shipped_rules.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "support/virtual_pad.h"
@@ -948,39 +949,55 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
     }
 }
 
-TEST_F(MainStateTest, TheDifficultyInTheSettingsScalesTheRulesTheBattlesArePlayedWith)
-{
-    const Rules normal = probe->rules(); // no settings file yet: the rules file as it is
-    const std::filesystem::path file = game->settingsPath();
-    ASSERT_FALSE(file.empty());
-    for (const std::string name : {"hard", "gentle", "normal"}) {
-        SCOPED_TRACE(name);
-        game->shutdown();
-        game.reset();
-        std::ofstream(file) << R"({"difficulty": ")" << name << R"("})";
-        char arg0[] = "vorn_test";
-        char* argv[] = {arg0, nullptr};
-        game = std::make_unique<Game>(1, argv);
-        ASSERT_TRUE(game->initialize()) << log();
-        game->prepareMainState();
-        ms = game->mainState();
-        probe = std::make_unique<MainStateProbe>(MainStateProbe{*ms});
+namespace {
 
-        // Scaled once, as vorn-sim scales them.
-        Rules expected = normal;
-        findDifficulty(name)->apply(expected);
-        EXPECT_EQ(probe->rules().hitDice, expected.hitDice);
-        EXPECT_EQ(probe->rules().spellPowerUp, expected.spellPowerUp);
-        EXPECT_EQ(probe->rules().bossHp, expected.bossHp);
-        EXPECT_EQ(probe->rules().cursePower, expected.cursePower);
-        EXPECT_EQ(probe->rules().manaPool, normal.manaPool);
-        EXPECT_NE(log().find("game: Difficulty: " + name + "\n"), std::string::npos) << log();
-        // And the battle starts from them: the fighter's HP is its hit dice times 20 plus 0 to 3.
-        probe->startBattle(20);
-        EXPECT_EQ(ms->battle()->bossHp(), expected.bossHp[0]);
-        EXPECT_EQ(ms->battle()->hero(Job::Fighter).hp / 20, expected.hitDice[Job::Fighter]);
+struct SavedDifficulty {
+    const char* name;
+    const char* settings; // settings.json as saved; null: none
+    const char* plays;
+};
+void PrintTo(const SavedDifficulty& saved, std::ostream* out) { *out << saved.name; }
+
+// The game started with a settings file of the case's own, on a display of its own.
+class DifficultyTest : public MainStateTest, public ::testing::WithParamInterface<SavedDifficulty> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().settings) {
+            std::filesystem::create_directories(_dir.path() / "vorn");
+            std::ofstream(_dir.path() / "vorn" / "settings.json") << GetParam().settings;
+        }
+        MainStateTest::SetUp();
     }
+};
+
+} // namespace
+
+TEST_P(DifficultyTest, TheSettingsDifficultyScalesTheRulesTheBattlesArePlayedWith)
+{
+    // Scaled once, as vorn-sim scales them.
+    const Rules normal = shippedRules();
+    Rules expected = normal;
+    findDifficulty(GetParam().plays)->apply(expected);
+    EXPECT_EQ(probe->rules().hitDice, expected.hitDice);
+    EXPECT_EQ(probe->rules().spellPowerUp, expected.spellPowerUp);
+    EXPECT_EQ(probe->rules().bossHp, expected.bossHp);
+    EXPECT_EQ(probe->rules().cursePower, expected.cursePower);
+    EXPECT_EQ(probe->rules().manaPool, normal.manaPool);
+    EXPECT_NE(log().find("game: Difficulty: " + std::string(GetParam().plays) + "\n"), std::string::npos) << log();
+    // And a battle starts from them: the fighter's HP is its hit dice times 20 plus 0 to 3.
+    probe->startBattle(20);
+    EXPECT_EQ(ms->battle()->bossHp(), expected.bossHp[0]);
+    EXPECT_EQ(ms->battle()->hero(Job::Fighter).hp / 20, expected.hitDice[Job::Fighter]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Saved, DifficultyTest,
+    ::testing::Values(SavedDifficulty{"none", nullptr, "normal"},
+                      SavedDifficulty{"gentle", R"({"difficulty": "gentle"})", "gentle"},
+                      SavedDifficulty{"hard", R"({"volume": 80, "difficulty": "hard"})", "hard"},
+                      SavedDifficulty{"unknown", R"({"difficulty": "brutal"})", "normal"}),
+    [](const ::testing::TestParamInfo<SavedDifficulty>& saved) { return std::string(saved.param.name); });
 
 TEST_F(MainStateTest, ViewportHasWholePixelsAndTheViewFollowsWhatItCovers)
 {
