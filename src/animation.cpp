@@ -78,6 +78,35 @@ void SwapSpriteAnim::update(uint64_t time, zeph::_Entity* entity)
 
 void SwapSpriteAnim::finish(zeph::_Entity* entity) { setSprite(entity, count % 2 == 1 ? sprite : oldSprite); }
 
+HitAnim::HitAnim(uint64_t step, float shake, const zeph::Vector4& flash, unsigned steps)
+    : Animation(step * steps), tint(flash), amplitude(shake), count(steps)
+{
+}
+
+void HitAnim::start(zeph::_Entity* entity)
+{
+    run(onStart, entity);
+    from = position(entity);
+    if (entity->sprite) oldColor = entity->sprite->color();
+}
+
+void HitAnim::update(uint64_t time, zeph::_Entity* entity)
+{
+    const uint64_t period = count != 0 ? duration / count : 0;
+    const uint64_t k = period != 0 ? time / period : count;
+    // Even steps: tinted and pushed right; odd ones: as it was and pushed left.
+    const bool even = k % 2 == 0;
+    setPosition(entity, from + zeph::Vector3(even ? amplitude : -amplitude, 0.f, 0.f));
+    if (entity->sprite) entity->sprite->setColor(even ? tint : oldColor);
+}
+
+void HitAnim::finish(zeph::_Entity* entity)
+{
+    setPosition(entity, from);
+    if (entity->sprite) entity->sprite->setColor(oldColor);
+    run(onEnd, entity);
+}
+
 std::unique_ptr<Animation> Sequence::clone() const
 {
     auto copy = std::make_unique<Sequence>();

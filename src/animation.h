@@ -66,6 +66,23 @@ struct alignas(16) SwapSpriteAnim : Animation {
     unsigned count;
 };
 
+// A struck character's reaction: it shakes sideways by `amplitude` and flickers between `tint`
+// and its own colour, one change per `step`, then stands where and as it was.
+struct alignas(16) HitAnim : Animation {
+    HitAnim(uint64_t step, float amplitude, const zeph::Vector4& tint, unsigned count);
+
+    std::unique_ptr<Animation> clone() const override { return std::make_unique<HitAnim>(*this); }
+    void start(zeph::_Entity* entity) override;
+    void update(uint64_t time, zeph::_Entity* entity) override;
+    void finish(zeph::_Entity* entity) override;
+
+    zeph::Vector4 tint;
+    zeph::Vector4 oldColor{1.f, 1.f, 1.f, 1.f};
+    zeph::Vector3 from{0.f, 0.f, 0.f};
+    float amplitude;
+    unsigned count;
+};
+
 // Plays its children one after another; owns them.
 struct alignas(16) Sequence : Animation {
     Sequence() = default;

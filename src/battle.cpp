@@ -70,6 +70,7 @@ void Battle::castSpell(unsigned hero, unsigned spell, unsigned target)
 {
     if (hero >= _heroCount) return;
     Hero& caster = _heroes[hero];
+    _owner->heroActs(hero);
 
     _say([&] {
         const char* verb = " casts ";
@@ -181,9 +182,10 @@ void Battle::damage(unsigned target, unsigned amount, unsigned element)
     const double product = factor * amount;
     const unsigned dealt = product >= 4294967295.0 ? 4294967295u : static_cast<unsigned>(product);
 
+    // The number shown is what the target loses: the dealt amount, or what it had left.
     if (target < _heroCount) {
         Hero& h = _heroes[target];
-        _owner->showHit(target, amount);
+        _owner->showHit(target, std::min(dealt, h.hp));
         if (h.hp > dealt) {
             h.hp -= dealt;
         } else {
@@ -192,7 +194,7 @@ void Battle::damage(unsigned target, unsigned amount, unsigned element)
             _play(BattleSound::HeroDeath);
         }
     } else if (target == _heroCount) {
-        _owner->showHit(target, amount);
+        _owner->showHit(target, std::min(dealt, _bossHp));
         if (_bossHp > dealt) {
             _bossHp -= dealt;
         } else {
@@ -204,7 +206,7 @@ void Battle::damage(unsigned target, unsigned amount, unsigned element)
     } else {
         const unsigned k = target - _heroCount - 1;
         Minion& m = _minions[k];
-        _owner->minionHit(k, amount);
+        _owner->minionHit(k, std::min(dealt, m.hp));
         if (m.hp > dealt) {
             m.hp -= dealt;
             _owner->minionChanged(k, m);

@@ -5,7 +5,23 @@
 
 #include "battle_types.h"
 
-enum class BattleSound : unsigned { Hit, Spell, Heal, HeroDeath, BossDeath, BossVictory };
+// The last seven are the boss's curses by family (bolts, the vorpal blade, hexes), the change
+// of element and the three summons, in minion-kind order.
+enum class BattleSound : unsigned {
+    Hit,
+    Spell,
+    Heal,
+    HeroDeath,
+    BossDeath,
+    BossVictory,
+    CurseBolt,
+    CurseDoom,
+    CurseHex,
+    Switch,
+    SummonSprites,
+    SummonMageling,
+    SummonTomberry,
+};
 
 class BattleEvents {
 public:
@@ -16,7 +32,8 @@ public:
     // Whether addMessage() needs the text. An owner that only counts messages says false and
     // is sent an empty text for each, which spares the battle composing it.
     virtual bool wantsMessageText() const { return true; }
-    // A hero (0-3) or the boss (4) was hit; amount is the nominal one, before element factors.
+    // A hero (0-3) or the boss (4) was hit; amount is the HP it lost (after the element factor,
+    // at most what it had left).
     virtual void showHit(unsigned target, unsigned amount) = 0;
     // A hero or the boss fell. Also sent again when a dead hero is hit once more.
     virtual void showDeath(unsigned target) = 0;
@@ -35,8 +52,8 @@ public:
     virtual void statusCleared(unsigned hero, unsigned status) { (void)hero, (void)status; }
     // Minion list: index is the position in summoning order (target = 5 + index).
     virtual void minionAdded(unsigned index, const Minion& minion) { (void)index, (void)minion; }
-    // A minion was hit (by a swipe or an area bolt); amount is the nominal one, before element
-    // factors, as for showHit. minionChanged or minionRemoved follows at once.
+    // A minion was hit (by a swipe or an area bolt); amount is the HP it lost, as for showHit.
+    // minionChanged or minionRemoved follows at once.
     virtual void minionHit(unsigned index, unsigned amount) { (void)index, (void)amount; }
     // A minion was hit and survived; minion holds its new HP.
     virtual void minionChanged(unsigned index, const Minion& minion) { (void)index, (void)minion; }
@@ -44,4 +61,6 @@ public:
     virtual void minionRemoved(unsigned index) { (void)index; }
     // The boss now has another element (Element ids).
     virtual void bossElementChanged(unsigned element) { (void)element; }
+    // A hero (0-3) takes its turn, before its action's message.
+    virtual void heroActs(unsigned hero) { (void)hero; }
 };

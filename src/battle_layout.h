@@ -31,7 +31,20 @@ struct BattleLayout {
 
     // Where the numbers of a hit on each hero (0 to 3) and on the boss (4) start to rise.
     std::array<Anchor, 5> hitAnchors{{{567, 120}, {517, 120}, {470, 92}, {417, 78}, {120, 70}}};
-    float hitNumberZ = 0.5f;
+    // In front of the message box, so the whole rise shows; light, ringed by one art pixel of
+    // ink, so it reads over anything.
+    float hitNumberZ = 0.96f;
+    std::array<float, 4> hitNumberColor{{1.0f, 0.94f, 0.62f, 1.0f}};
+    std::array<float, 4> outlineColor{{0.078f, 0.047f, 0.11f, 1.0f}};
+    float outlineWidth = 2;
+    // A struck character shakes and flickers red for a fifth of a second.
+    uint64_t hitStepNs = 33333333;
+    unsigned hitSteps = 6;
+    float hitShake = 3;
+    std::array<float, 4> hitTint{{1.0f, 0.35f, 0.3f, 1.0f}};
+    // The acting hero steps towards the boss and back.
+    uint64_t heroStepNs = 150000000;
+    float heroStep = 16;
 
     // The bottom panel: one row per hero from the bottom up, with the hero's name, one icon per
     // status and the HP bar, left to right.
@@ -46,6 +59,10 @@ struct BattleLayout {
     float frameInset = 12;
     float screenMargin = 8;
     float messageZ = 0.9f, messageTextZ = 0.95f;
+    // The message box starts right of the boss's bars, so a message never hides them.
+    float messageLeft = 218;
+    // The boss's element, under its bars.
+    float elementBelowTop = 84;
     // From the top of a text block to its first pen line.
     uint32_t firstLineOffset = 12;
 
@@ -69,6 +86,10 @@ struct BattleLayout {
     // A fall or a revival blinks between two pictures and ends on the new one.
     uint64_t blinkStepNs = 100000000;
     unsigned blinks = 9;
+    // A battle ends no sooner than this after the last fall, so the fall can be seen; a new
+    // party's card stays this long unless dismissed.
+    uint64_t fallHoldNs = 1500000000;
+    uint64_t partyCardNs = 2000000000;
     // A change of form: the boss walks off to the left, changes and walks back to its new place.
     uint64_t transformationStepNs = 1000000000;
     float transformationAway = -300;

@@ -90,27 +90,28 @@ void Battle::bossCommand(unsigned c, unsigned a)
         if (a < Element::Count) {
             _bossElement = a;
             _owner->bossElementChanged(a);
+            _play(BattleSound::Switch);
         }
         break;
     case Curse::Scan:
         break;
     case Curse::Strike:
         damage(a, _rules->cursePower[c], e);
-        _play(BattleSound::Spell);
+        _play(BattleSound::CurseBolt);
         break;
     case Curse::Storm:
         for (unsigned i = 0; i < _heroCount; ++i) damage(i, _rules->cursePower[c], e);
-        _play(BattleSound::Spell);
+        _play(BattleSound::CurseBolt);
         break;
     case Curse::Vorpal:
         damage(a, _rules->cursePower[c], Element::Plain);  // a blade: plain whatever the boss's form
         if (rollD100() < _rules->curseUtility[c]) damage(a, Lethal, Element::Plain);
-        _play(BattleSound::Spell);
+        _play(BattleSound::CurseDoom);
         break;
     case Curse::Cripple:
         damage(a, _rules->cursePower[c], Element::Plain);
         if (rollD100() < _rules->curseUtility[c]) inflictStatus(a, Status::Crippled);
-        _play(BattleSound::Spell);
+        _play(BattleSound::CurseHex);
         break;
     case Curse::Drain:
         if (onHero) {
@@ -118,12 +119,12 @@ void Battle::bossCommand(unsigned c, unsigned a)
             h.mana = h.mana > _rules->cursePower[c] ? h.mana - _rules->cursePower[c] : 0;
         }
         if (rollD100() < _rules->curseUtility[c]) inflictStatus(a, Status::Mute);
-        _play(BattleSound::Spell);
+        _play(BattleSound::CurseHex);
         break;
     case Curse::Mud:
         for (unsigned i = 0; i < _heroCount; ++i)
             if (rollD100() < _rules->curseUtility[c]) inflictStatus(i, Status::Slowed);
-        _play(BattleSound::Spell);
+        _play(BattleSound::CurseHex);
         break;
     case Curse::Dispel:
         if (onHero) _heroes[a].shield.fill(0);
@@ -135,6 +136,7 @@ void Battle::bossCommand(unsigned c, unsigned a)
         const unsigned kind = c - Curse::Sprites;
         _minions.push_back(Minion{kind, _rules->minionHp[kind], e});
         _owner->minionAdded(static_cast<unsigned>(_minions.size() - 1), _minions.back());
+        _play(static_cast<BattleSound>(static_cast<unsigned>(BattleSound::SummonSprites) + kind));
         break;
     }
     default:

@@ -126,7 +126,12 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
         if (!b.hero(i).crippled && pick(Curse::Cripple, i)) return true;
     // 6. Mud while it can still slow two heroes.
     if (notSlowed >= 2 && pick(Curse::Mud, NoTarget)) return true;
-    // 7. Wear down the weakest.
+    // 7. A minion to fight beside the boss while none stands: the knifeling, else the mageling,
+    // else the healing sprites. Only with summons, which the menu leaves out otherwise.
+    if (b.minions().empty())
+        for (unsigned c : {Curse::Tomberry, Curse::Mageling, Curse::Sprites})
+            if (pick(c, NoTarget)) return true;
+    // 8. Wear down the weakest.
     unsigned weakest = heroes;
     for (unsigned i : priority)
         if (b.hero(i).hp != 0 && (weakest == heroes || b.hero(i).hp < b.hero(weakest).hp)) weakest = i;

@@ -68,8 +68,9 @@ private:
 // A player who reads the situation; no random draws. In order of preference:
 // finish a hero a hit can kill (healer first), vorpal the healer, then the strongest hero;
 // silence the healer, then the wizard; storm while three or more heroes stand; cripple the
-// fighter or ninja; mud while two or more heroes are not slowed; strike, else punch, the
-// weakest hero (healer first when tied). It never switches element: an elemental boss takes
+// fighter or ninja; mud while two or more heroes are not slowed; with summons, a minion
+// (knifeling, mageling, sprites) while none stands; strike, else punch, the weakest hero
+// (healer first when tied). It never switches element: an elemental boss takes
 // half as much again from every plain weapon, which outweighs its own stronger hits.
 class GreedyPolicy : public BossPolicy {
 public:

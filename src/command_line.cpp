@@ -10,7 +10,7 @@ const char* const vornUsage =
     "  --data-dir DIR  read the game's data from DIR (as VORN_DATA_DIR does)\n"
     "  --fullscreen    start in full screen\n"
     "  --windowed      start in a window\n"
-    "  --help          print this text and exit\n"
+    "  -h, --help      print this text and exit\n"
     "  --version       print the version and exit\n"
     "\n"
     "vorn(6) describes the keys, the files and the environment variables the game uses.\n";

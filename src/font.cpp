@@ -1,11 +1,16 @@
 #include "font.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "quad.h"
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/texture.h"
+#include "zeph/utils/json_loader.h"
+#include "zeph/utils/json_reader.h"
+#include "zeph/utils/loader.h"
 
 namespace {
 
@@ -32,7 +37,26 @@ constexpr int MaxGlyphExtent = 1024; // advance and picture size of one glyph
 
 } // namespace
 
-Font::Font(Json::Value description, zeph::Texture* texture, zeph::Logger& log)
+std::string fontDescriptionProblem(zeph::LoaderManager& loader)
+{
+    // A data directory without the file is the data-directory check's to report.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(loader.basePath() / fontDescriptionFile, ec)))
+        return {};
+    const std::shared_ptr<zeph::JsonLoader> json = loader.load<zeph::JsonLoader>(fontDescriptionFile);
+    if (!json) return std::string("the font description \"") + fontDescriptionFile + "\" is not a JSON file";
+    json->wait();
+    if (!json->error().empty()) return "the font description cannot be used: " + zeph::jsonErrorLine(json->error());
+    const Json::Value& description = json->value();
+    const char* problem = !description.isObject()             ? "does not hold a JSON object"
+                          : !description["file"].isString()   ? "names no picture in \"file\""
+                          : !description["chars"].isArray()   ? "has no \"chars\" array"
+                                                              : nullptr;
+    if (!problem) return {};
+    return std::string("the font description \"") + fontDescriptionFile + "\" " + problem;
+}
+
+Font::Font(const Json::Value& description, zeph::Texture* texture, zeph::Logger& log)
     : Font(description, texture, texture ? texture->width() : 0, texture ? texture->height() : 0, log)
 {
 }

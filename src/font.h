@@ -22,6 +22,18 @@ struct Glyph {
     int32_t advance = 0;
 };
 
+namespace zeph {
+class LoaderManager;
+}
+
+// The game's font description, in the data directory.
+constexpr const char* fontDescriptionFile = "8-bit_operator+_regular_23.json";
+
+// Loads the font description (once: later loads are served from the loader's cache) and
+// says why it cannot be used, or nothing when it can: without it no text could be shown.
+// A data directory without the file gives nothing here; that is a missing data file.
+std::string fontDescriptionProblem(zeph::LoaderManager& loader);
+
 class Font {
 public:
     // A width no line of the game reaches: render's "do not wrap".
@@ -29,7 +41,8 @@ public:
 
     // The texture must already be uploaded: its size is read here. Malformed
     // "chars" entries are reported through `log`.
-    Font(Json::Value description, zeph::Texture* texture, zeph::Logger& log = zeph::debugLogger);
+    // The description is read where it lies, not copied.
+    Font(const Json::Value& description, zeph::Texture* texture, zeph::Logger& log = zeph::debugLogger);
     // With the picture's size given instead of read from the texture, which may then be null:
     // measuring and laying out text needs no GL.
     Font(const Json::Value& description, zeph::Texture* texture, int pictureWidth, int pictureHeight,

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "executable_dir.h"
+#include "font.h"
 #include "install_layout.h"
 #include "main_state.h"
 #include "screen_state.h"
@@ -30,10 +31,11 @@ std::optional<std::filesystem::path> findExecutableDir(int argc, char** argv)
 }
 
 // The game draws through GLX (GLEW is built for it): anything else cannot show a picture.
-std::string needsX11(const std::string& why)
+// Only a build tree has scripts/run to start a virtual display.
+std::string needsX11(const std::string& why, bool buildTree)
 {
     return "needs an X11 display with OpenGL (GLX), but " + why +
-           "; scripts/run starts a virtual one (Xvfb) when there is none";
+           (buildTree ? "; scripts/run starts a virtual one (Xvfb) when there is none" : "");
 }
 
 std::string displayName()
@@ -46,7 +48,8 @@ std::string displayName()
 std::string whyNoX11(const char* asked)
 {
     if (asked && std::strcmp(asked, "x11") != 0)
-        return std::string("SDL_VIDEODRIVER asks for the \"") + asked + "\" video driver";
+        return std::string("SDL_VIDEODRIVER asks for the \"") + asked +
+               "\" video driver (XWayland serves under Wayland: unset SDL_VIDEODRIVER or set it to x11)";
     if (displayName().empty()) return "DISPLAY is not set";
     return "the X display " + displayName() + " cannot be opened";
 }
@@ -55,9 +58,9 @@ std::string whyNoX11(const char* asked)
 
 Game::Game(int argc, char** argv, const LaunchOptions& options)
     : _exeDir(findExecutableDir(argc, argv)),
-      _logFile(chooseLogFile(runsFromBuildTree(_exeDir), std::getenv("VORN_LOG_FILE"), std::getenv("XDG_STATE_HOME"),
-                             std::getenv("HOME")),
-               std::cerr),
+      _logChoice(chooseLogFile(runsFromBuildTree(_exeDir), std::getenv("VORN_LOG_FILE"), std::getenv("XDG_STATE_HOME"),
+                               std::getenv("HOME"))),
+      _logFile(_logChoice.path, std::cerr, _logChoice.named ? LogFile::NamedByPlayer : LogFile::StateDirectory),
       _log("game", &_logDispatcher, zeph::Trace), _options(options), _settingsFile({}, _log)
 {
     _logDispatcher.addBackend(&_logFile);
@@ -72,13 +75,13 @@ Game::Game(int argc, char** argv, const LaunchOptions& options)
     const DataDirChoice data =
         chooseDataDir(_options.dataDir ? _options.dataDir->c_str() : nullptr, std::getenv("VORN_DATA_DIR"), _exeDir);
     _dataPath = data.path;
+    _dataProblem = dataDirProblem(data);
     _log.info("Data directory: ", _dataPath.string());
-    if (!data.found) {
-        _log.warning("No data directory found beside the executable or in its install.");
-        std::cerr << "vorn: no data directory found beside the executable nor in its install; "
-                     "set VORN_DATA_DIR or use --data-dir"
-                  << std::endl;
-    }
+}
+
+bool Game::checkDataDir()
+{
+    return _dataProblem.empty() || _startupFailed(_dataProblem);
 }
 
 Game::~Game()
@@ -110,13 +113,16 @@ bool Game::initialize()
     if (!SDL_GetHint(SDL_HINT_VIDEODRIVER)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool askedX11 = asked && std::strcmp(asked, "x11") == 0;
+    const bool buildTree = runsFromBuildTree(_exeDir);
     _sys = std::make_unique<zeph::SysModule>(&_logDispatcher, zeph::Info);
     if (!_sys->initialize()) {
-        if (askedX11) return _startupFailed(needsX11(whyNoX11(asked)));
-        return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError());
+        if (askedX11) return _startupFailed(needsX11(whyNoX11(asked), buildTree));
+        return _startupFailed(std::string("cannot start SDL: ") + SDL_GetError() + "; the game " +
+                              needsX11(whyNoX11(asked), false));
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return _startupFailed(needsX11(whyNoX11(asked)));
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return _startupFailed(needsX11(whyNoX11(asked), buildTree && askedX11));
     _sys->onQuit = [this] { quit(); };
     _sys->onKeyDown = [this](const SDL_KeyboardEvent& key) { return handleKey(key); };
 
@@ -148,7 +154,8 @@ bool Game::initialize()
         if (!_window) {
             const std::string error = SDL_GetError();
             if (error.find("GLX") != std::string::npos)
-                return _startupFailed(needsX11("the X display " + displayName() + " has no GLX (" + error + ")"));
+                return _startupFailed(
+                    needsX11("the X display " + displayName() + " has no GLX (" + error + ")", buildTree));
             return _startupFailed("cannot open the window: " + error);
         }
         _window->setMinimumSize(640, 360);
@@ -183,6 +190,9 @@ bool Game::initialize()
     _soundPlayer = std::make_unique<SoundPlayer>(this);
     _soundPlayer->setMusicVolume(0.2f);
     _applySound();
+
+    if (const std::string problem = fontDescriptionProblem(_sys->loader()); !problem.empty())
+        return _startupFailed(problem);
 
     _splashState = std::make_unique<ScreenState>(this);
     _splashState->initialize();
@@ -249,7 +259,9 @@ std::string Game::noteAt(uint64_t timeNs) const
 void Game::toggleFullscreen()
 {
     if (!_window) return;
-    if (_window->setFullscreen(!_window->isFullscreen())) {
+    // The mode the window really took is saved, whether or not it is the one asked for.
+    _window->setFullscreen(!_window->isFullscreen());
+    if (_settings.fullscreen != _window->isFullscreen()) {
         _settings.fullscreen = _window->isFullscreen();
         _settingsFile.save(_settings);
     }
@@ -308,47 +320,37 @@ void Game::_beginFrame(const zeph::PixelViewport& view)
                         _frameView.height);
 }
 
-void Game::_endFrame()
-{
-    _sceneTarget->present(_window->width(), _window->height());
-    _window->swapBuffers();
-}
-
-void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
+void Game::showFrame(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
 {
     const zeph::PixelViewport& shown = view.empty() ? _frameView : view;
-    const bool sameFrame = !_windowChanged && shown == _frameView && camera == _frameCamera;
-    const std::optional<zeph::ChangedArea> changed = sameFrame ? _renderer->changedArea() : std::nullopt;
-    if (changed && changed->empty()) return;
+    // Mesa's software driver sizes its back buffer from the window only after a swap; a part
+    // copied to the window never swaps. So after the window's size changes, frames are drawn
+    // whole and swapped until two in a row met the same size: the second was drawn into a
+    // buffer of that size. Only then may a part be copied into a window of that size.
+    const zeph::Window::Size size = _window->size();
+    if (size != _wholeFrameSize) {
+        _wholeFrameSize = size;
+        _wholeFramesAtSize = 0;
+    }
+    const bool settled = _wholeFramesAtSize >= 2 && !_windowChanged &&
+                         shown == zeph::fitPixelViewport(size.width, size.height);
+    const bool sameFrame = settled && shown == _frameView && camera == _frameCamera;
+    const std::optional<zeph::Box2> changed = sameFrame ? _renderer->changedArea() : std::nullopt;
+    if (changed && changed->isEmpty()) return;
     // Offscreen, where the driver can copy part of a frame to the window, only the pixels
     // round what changed are drawn again: the scene's buffer keeps the rest of the frame.
-    if (changed && _sceneTarget->isOffscreen() && _window->canCopyToScreen()) {
-        std::vector<zeph::OffscreenTarget::Rect> parts;
-        for (const zeph::Box2& box : changed->boxes()) {
-            const zeph::OffscreenTarget::Rect part = changedPixels(box, camera, shown.viewWidth, shown.viewHeight);
-            if (part.width > 0 && part.height > 0) parts.push_back(part); // else outside the view
-        }
-        if (parts.empty()) return;
+    if (changed && drawsOffscreen() && _window->canCopyBackBufferRect()) {
+        const zeph::OffscreenTarget::Rect part = changedPixels(*changed, camera, shown.viewWidth, shown.viewHeight);
+        if (part.width <= 0 || part.height <= 0) return; // outside the view
         _beginFrame(view);
         _renderer->useSpriteProgram(camera);
         glEnable(GL_SCISSOR_TEST);
-        for (size_t i = 0; i < parts.size(); ++i) {
-            glScissor(parts[i].x, parts[i].y, parts[i].width, parts[i].height);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            // Uploaded and kept as drawn once; the other boxes draw the same buffers again.
-            if (i == 0)
-                _renderer->renderBatches();
-            else
-                _renderer->drawBatchesAgain();
-        }
+        glScissor(part.x, part.y, part.width, part.height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        _renderer->renderBatches();
         glDisable(GL_SCISSOR_TEST);
-        for (const zeph::OffscreenTarget::Rect& part : parts) {
-            const zeph::OffscreenTarget::Rect r = _sceneTarget->presentPart(part);
-            // A view wider than the window (one under its minimum size) reaches past its edges.
-            const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
-            const int x1 = std::min(_window->width(), r.x + r.width), y1 = std::min(_window->height(), r.y + r.height);
-            if (x1 > x0 && y1 > y0) _window->copyToScreen(x0, y0, x1 - x0, y1 - y0);
-        }
+        const zeph::OffscreenTarget::Rect r = _sceneTarget->presentPart(part);
+        _window->copyBackBufferRect(r.x, r.y, r.width, r.height);
         ++_framesDrawn;
         ++_partFramesDrawn;
         return;
@@ -357,9 +359,11 @@ void Game::drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& cam
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _renderer->useSpriteProgram(camera);
     _renderer->renderBatches();
-    _endFrame();
+    _sceneTarget->present(size.width, size.height);
+    _window->swapBuffers();
     _frameCamera = camera;
     _windowChanged = false;
+    if (_wholeFramesAtSize < 2) ++_wholeFramesAtSize;
     ++_framesDrawn;
 }
 
@@ -372,10 +376,16 @@ zeph::OffscreenTarget::Rect changedPixels(const zeph::Box2& area, const zeph::Ma
         const zeph::Vector2 p = area.corner(zeph::Box2::CornerType(corner));
         ndc.extend((camera * zeph::Vector4(p.x(), p.y(), 0.f, 1.f)).head<2>());
     }
-    const int x0 = std::max(0, int(std::floor((ndc.min().x() + 1.f) * 0.5f * float(width))) - 1);
-    const int y0 = std::max(0, int(std::floor((ndc.min().y() + 1.f) * 0.5f * float(height))) - 1);
-    const int x1 = std::min(width, int(std::ceil((ndc.max().x() + 1.f) * 0.5f * float(width))) + 1);
-    const int y1 = std::min(height, int(std::ceil((ndc.max().y() + 1.f) * 0.5f * float(height))) + 1);
+    // A vertex gone wild (NaN, or past what an int holds) bounds nothing: all of the view then.
+    if (!ndc.min().allFinite() || !ndc.max().allFinite()) return {0, 0, width, height};
+    // Clamped while still floats: converting one out of int's range is undefined.
+    auto toPixel = [](float ndcValue, int size) {
+        return std::fmin(std::fmax((ndcValue + 1.f) * 0.5f * float(size), -1.f), float(size) + 1.f);
+    };
+    const int x0 = std::max(0, int(std::floor(toPixel(ndc.min().x(), width))) - 1);
+    const int y0 = std::max(0, int(std::floor(toPixel(ndc.min().y(), height))) - 1);
+    const int x1 = std::min(width, int(std::ceil(toPixel(ndc.max().x(), width))) + 1);
+    const int y1 = std::min(height, int(std::ceil(toPixel(ndc.max().y(), height))) + 1);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 

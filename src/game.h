@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "game_state.h"
+#include "install_layout.h"
 #include "log_file.h"
 #include "settings.h"
 #include "zeph/core/log.h"
@@ -17,6 +18,7 @@
 #include "zeph/core/signal.h"
 #include "zeph/render_gl2/offscreen_target.h"
 #include "zeph/render_gl2/pixel_viewport.h"
+#include "zeph/sys_sdl2/window.h"
 
 namespace zeph {
 class OffscreenTarget;
@@ -41,6 +43,9 @@ public:
     void setOffscreenAllowed(bool allowed) { _offscreenAllowed = allowed; }
     bool drawsOffscreen() const;
 
+    // False when the data directory is missing, no directory or not the game's; startupError()
+    // says why. The entry point asks before initialize(), so a wrong one opens no window.
+    bool checkDataDir();
     // False when the system layer, the window or OpenGL could not be set up; startupError() says why.
     bool initialize();
     void run();
@@ -85,9 +90,10 @@ public:
     // camera's transform, then put on the view's rectangle of the window, black around it.
     // A frame that would show what the window shows already (same batches, view and camera,
     // no window event since) is not drawn; where the window can take part of a frame, only
-    // the boxes round what changed are drawn again.
-    void drawBatches(const zeph::PixelViewport& view, const zeph::Matrix4& camera);
-    // Frames drawBatches() put on the window, and how many of them only in part.
+    // the box round what changed is drawn again. After a window event or a new size, frames
+    // are whole until the driver draws at the window's size.
+    void showFrame(const zeph::PixelViewport& view, const zeph::Matrix4& camera);
+    // Frames showFrame() put on the window, and how many of them only in part.
     uint64_t framesDrawn() const { return _framesDrawn; }
     uint64_t partFramesDrawn() const { return _partFramesDrawn; }
 
@@ -100,9 +106,8 @@ public:
     void prepareMainState();
 
 private:
-    // The drawing target for a frame of the view, and the frame put on the window and swapped.
+    // The drawing target for a frame of the view.
     void _beginFrame(const zeph::PixelViewport& view);
-    void _endFrame();
     bool _startupFailed(const std::string& what);
     void _showNote(std::string text);
     void _applySound();
@@ -112,10 +117,12 @@ private:
 
     zeph::LogDispatcher _logDispatcher;
     std::optional<std::filesystem::path> _exeDir;
+    LogFileChoice _logChoice;
     LogFile _logFile;
     zeph::Logger _log;
     LaunchOptions _options;
     std::filesystem::path _dataPath;
+    std::string _dataProblem; // why the data directory cannot serve, empty when it can
     std::unique_ptr<zeph::SysModule> _sys;
     zeph::Window* _window = nullptr; // owned by _sys
     std::unique_ptr<zeph::RenderModule> _renderModule;
@@ -126,6 +133,9 @@ private:
     uint64_t _framesDrawn = 0;
     uint64_t _partFramesDrawn = 0;
     bool _windowChanged = true; // nothing drawn yet, or uncovered, resized, shown...: a whole frame is due
+    // The window's size at the last whole frames, and how many in a row (up to 2) met it.
+    zeph::Window::Size _wholeFrameSize;
+    int _wholeFramesAtSize = 0;
     zeph::Connection _windowConnection;
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;

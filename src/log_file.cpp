@@ -22,15 +22,23 @@ bool makeDirectories(const fs::path& dir)
 
 } // namespace
 
-LogFile::LogFile(const fs::path& file, std::ostream& complaints)
+LogFile::LogFile(const fs::path& file, std::ostream& complaints, Place place)
     : _path(file), _complaints(complaints), _backend(&_stream, false)
 {
     if (file.empty()) {
-        _fail("neither HOME nor XDG_STATE_HOME names a place for it");
+        _fail(place == NamedByPlayer ? "VORN_LOG_FILE is set but empty"
+                                     : "neither HOME nor XDG_STATE_HOME names a place for it");
         return;
     }
     errno = 0;
-    if (!makeDirectories(file.parent_path())) {
+    // A mistyped VORN_LOG_FILE must not leave a chain of new directories behind.
+    const fs::path dir = file.parent_path();
+    std::error_code ec;
+    if (place == NamedByPlayer && !dir.empty() && !fs::is_directory(dir, ec)) {
+        _fail(fs::exists(dir, ec) ? dir.string() + " is not a directory" : "its directory " + dir.string() + " does not exist");
+        return;
+    }
+    if (place == StateDirectory && !makeDirectories(dir)) {
         _fail(std::strerror(errno));
         return;
     }

@@ -9,9 +9,12 @@
 
 class LogFile : public zeph::LoggerBackend {
 public:
-    // Opens (and truncates) file, creating its missing parent directories (mode 0700); an
-    // empty path means there is nowhere to write. Problems are said on complaints.
-    LogFile(const std::filesystem::path& file, std::ostream& complaints);
+    // Where the file comes from: the game's own state directory, whose missing directories
+    // are made (mode 0700), or the player's VORN_LOG_FILE, whose directory must exist.
+    enum Place { StateDirectory, NamedByPlayer };
+    // Opens (and truncates) file; an empty path means there is nowhere to write. Problems are
+    // said on complaints.
+    LogFile(const std::filesystem::path& file, std::ostream& complaints, Place place = StateDirectory);
 
     void write(int level, const char* module, const char* message) override;
     void write(int level, const char* module, std::streambuf* message) override;

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     }
 
     Game game(argc, argv, commandLine.options);
-    if (!game.initialize()) {
+    if (!game.checkDataDir() || !game.initialize()) {
         std::cerr << "vorn: " << game.startupError() << logHint(game) << std::endl;
         game.shutdown();
         return 1;

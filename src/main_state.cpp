@@ -11,6 +11,7 @@
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/render_gl2/texture.h"
 #include "zeph/sys_sdl2/sys_module.h"
+#include "zeph/utils/json_loader.h"
 #include "zeph/sys_sdl2/window.h"
 #include "zeph/utils/loader.h"
 
@@ -75,13 +76,28 @@ void MainState::initialize()
     _buildAnimations();
     _buildFrames();
     _buildMenus();
-    _rules.load(_game->sys()->loader().loadJson("rules.json"));
-    // The player's difficulty scales the loaded numbers, as vorn-sim's --difficulty does.
+    _loadRules();
+    // The player's difficulty scales the rules' numbers, as vorn-sim's --difficulty does.
     const Difficulty* difficulty = findDifficulty(_game->settings().difficulty);
     if (!difficulty) difficulty = &normalDifficulty();
     _game->log().info("Difficulty: ", difficulty->name);
     difficulty->apply(_rules);
     _initialized = true;
+}
+
+void MainState::_loadRules()
+{
+    // A file that failed to read or parse is already reported; one of the wrong shape is
+    // refused here, as vorn-sim refuses it. Either way the built-in rules are kept.
+    const auto loader = _game->sys()->loader().load<zeph::JsonLoader>("rules.json");
+    if (!loader) return;
+    loader->wait();
+    if (!loader->error().empty()) return;
+    if (const std::string problem = rulesDocumentProblem(loader->value()); !problem.empty()) {
+        _game->log().error("rules file 'rules.json' ", problem, "; the built-in rules are used.");
+        return;
+    }
+    _rules.load(loader->value());
 }
 
 void MainState::_setUpLoop()
@@ -124,10 +140,10 @@ void MainState::_loadAssets()
 {
     // Font.
     zeph::Renderer* renderer = _game->renderer();
-    _fontJson = _game->sys()->loader().loadJson("8-bit_operator+_regular_23.json");
-    const Json::Value& file = _fontJson.isObject() ? _fontJson["file"] : Json::Value::nullSingleton();
+    const Json::Value& fontJson = _game->sys()->loader().loadJson(fontDescriptionFile);
+    const Json::Value& file = fontJson.isObject() ? fontJson["file"] : Json::Value::nullSingleton();
     _fontTexture = renderer->loadTexture(file.isString() ? file.asString() : std::string(), fontTextureFlags);
-    _font = std::make_unique<Font>(_fontJson, _fontTexture, _game->log());
+    _font = std::make_unique<Font>(fontJson, _fontTexture, _game->log());
     _font->_firstLineOffset = layout.firstLineOffset;
 
     // Sprites.
@@ -160,6 +176,10 @@ void MainState::_loadAssets()
     _heroDeathSound = sound->loadSound(dataFile("death_pc.ogg"));
     _bossDeathSound = sound->loadSound(dataFile("death_boss.ogg"));
     _victorySound = sound->loadSound(dataFile("boss_victory.ogg"));
+    _actionSounds.load(sound, _game->dataPath(),
+                       {"curse_bolt.ogg", "curse_doom.ogg", "curse_hex.ogg", "switch.ogg", "summon_sprites.ogg",
+                        "summon_mageling.ogg", "summon_tomberry.ogg"});
+    _menuSounds.load(sound, _game->dataPath(), {"menu_move.ogg", "menu_confirm.ogg", "menu_cancel.ogg", "menu_refuse.ogg"});
 }
 
 void MainState::_buildAnimations()
@@ -183,6 +203,9 @@ void MainState::_buildAnimations()
     };
     _phase2Anim = buildTransformation(1);
     _phase3Anim = buildTransformation(2);
+    _stepAnim = std::make_unique<Sequence>();
+    _stepAnim->children.push_back(std::make_unique<MoveAnim>(layout.heroStepNs, Vector3(-layout.heroStep, 0, 0), true));
+    _stepAnim->children.push_back(std::make_unique<MoveAnim>(layout.heroStepNs, Vector3(layout.heroStep, 0, 0), true));
 }
 
 void MainState::_buildFrames()
@@ -190,8 +213,9 @@ void MainState::_buildFrames()
     _overlay = std::make_unique<NoteOverlay>(_font.get(), &_frameSprite);
     _hudFrame = std::make_unique<Frame>(&_frameSprite, Vector2(layout.viewWidth, layout.panelHeight));
     _hudFrame->position = Vector3(0, 0, layout.panelZ);
-    _messageFrame = std::make_unique<Frame>(&_frameSprite, Vector2(layout.viewWidth - 2 * layout.screenMargin, 0));
-    _messageFrame->position = Vector3(layout.screenMargin, 0, layout.messageZ);
+    _messageFrame = std::make_unique<Frame>(&_frameSprite,
+                                            Vector2(layout.viewWidth - layout.screenMargin - layout.messageLeft, 0));
+    _messageFrame->position = Vector3(layout.messageLeft, 0, layout.messageZ);
 }
 
 void MainState::_buildMenus()
@@ -206,6 +230,8 @@ void MainState::_buildMenus()
     auto opener = [this](Menu* sub, Menu* parent, unsigned row) {
         return [this, sub, parent, row] { openSubmenu(sub, parent, row); };
     };
+    for (Menu* menu : {_rootMenu.get(), _elementMenu.get(), _curseMenu.get(), _targetMenu.get(), _summonMenu.get()})
+        menu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
 
     Menu* root = _rootMenu.get();
     Menu* curse = _curseMenu.get();
@@ -218,8 +244,7 @@ void MainState::_buildMenus()
     root->setPosition(Vector3(0, 0, 0));
     const float w = float(root->width());
 
-    for (const char* label : {"None", "Fire", "Ice", "Thunder", "Acid"})
-        _elementMenu->addEntry(label, Enabled, confirm);
+    for (const char* label : _elementLabels) _elementMenu->addEntry(label, Enabled, confirm);
     _elementMenu->layout();
     _elementMenu->setPosition(Vector3(w, layout.subMenuBottom, layout.subMenuZ));
 
@@ -296,9 +321,10 @@ EntityRef MainState::createHealthBar(const Vector3& position, float fraction)
     return full;
 }
 
-EntityRef MainState::createText(const std::string& text, const Vector3& position, const Vector4& color)
+EntityRef MainState::createText(const std::string& text, const Vector3& position, const Vector4& color,
+                                EntityRef parent)
 {
-    EntityRef entity = _entities.createEntity(_entities.root(), "text");
+    EntityRef entity = _entities.createEntity(parent.isValid() ? parent : _entities.root(), "text");
     TextComponent* component = _texts.addComponent(entity);
     component->setFont(_font.get());
     component->setText(text);
@@ -310,8 +336,19 @@ EntityRef MainState::createText(const std::string& text, const Vector3& position
 EntityRef MainState::createFloatingText(const std::string& text, const Vector3& position,
                                         const Vector4& color)
 {
-    EntityRef entity = createText(text, position, color);
+    EntityRef entity = createOutlinedText(text, position, color);
     _anims.addComponent(entity)->play(_floatAnim->clone());
+    return entity;
+}
+
+EntityRef MainState::createOutlinedText(const std::string& text, const Vector3& position, const Vector4& color)
+{
+    EntityRef entity = createText(text, position, color);
+    const Vector4 ink(layout.outlineColor[0], layout.outlineColor[1], layout.outlineColor[2], layout.outlineColor[3]);
+    const float d = layout.outlineWidth;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (dx != 0 || dy != 0) createText(text, Vector3(float(dx) * d, float(dy) * d, -0.001f), ink, entity);
     return entity;
 }
 
@@ -329,6 +366,11 @@ void MainState::startBattle(unsigned level)
     for (EntityRef child = root.firstChild(); child.isValid(); child = root.firstChild())
         _entities.destroyEntity(child);
     _minionViews.clear();
+    // Nothing said in a finished battle belongs to this one.
+    _messages.clear();
+    _creditsPending = false;
+    _fallHoldNs = 0;
+    _partyCardNs = 0;
 
     std::unique_ptr<Battle> previous = std::move(_battle);
     _battle = std::make_unique<Battle>(_game->log(), this, &_rules, &_knowledge, level);
@@ -349,6 +391,8 @@ void MainState::startBattle(unsigned level)
     for (unsigned j = 0; j < 3; ++j)
         _bossBars[2 - j] = createHealthBar(
             Vector3(layout.bossBarX, h - layout.bossBarTopBelowTop - layout.bossBarStep * float(j), 0), 1);
+
+    _showBossElement(Element::Plain);
 
     const auto& heroes = _battle->heroes();
     _maxHeroHp = 0;

@@ -27,6 +27,7 @@
 #include "game_state.h"
 #include "menu.h"
 #include "rules.h"
+#include "sound_player.h"
 #include "animation_component.h"
 #include "text_component.h"
 
@@ -37,7 +38,8 @@ class NoteOverlay;
 struct Music;
 struct Sound;
 
-enum BattleState : unsigned { TurnsRunning = 0, AwaitingCommand = 1, BattleOver = 2 };
+// BattleEnding: the battle is decided; its last messages and falls are still being shown.
+enum BattleState : unsigned { TurnsRunning = 0, AwaitingCommand = 1, BattleOver = 2, BattleEnding = 3 };
 
 class MainState : public GameState, public BattleEvents {
 public:
@@ -60,6 +62,8 @@ public:
     void showRevive(unsigned target) override;
     void playSound(BattleSound sound) override;
     void bossTransformed(unsigned phase) override;
+    void bossElementChanged(unsigned element) override;
+    void heroActs(unsigned hero) override;
     void showCredits() override;
     // Minions stand beside the boss in summoning order with their HP under them; each hero's
     // row of the panel shows the statuses it suffers.
@@ -80,6 +84,7 @@ private:
     friend struct MainStateProbe; // tests look inside
 
     // The steps of initialize(), in order.
+    void _loadRules();
     void _setUpLoop();
     void _mapInputs();
     void _loadAssets();
@@ -91,6 +96,12 @@ private:
     void startBattle(unsigned level);
     void updateFrame();
     void turnTick();
+    // Ends a decided battle once its last words are dismissed and its last fall was seen.
+    void _finishEnding();
+    // Queues the credits if the boss fell and they are not queued yet.
+    void _queueCredits();
+    // A card naming the level of the party that has just arrived.
+    void _announceParty(unsigned level);
 
     // The HUD, the menu entry states, the message box and the view.
     void updateHud();
@@ -118,9 +129,18 @@ private:
     zeph::EntityRef createSprite(zeph::Sprite* sprite, const zeph::Vector3& position, const char* name);
     zeph::EntityRef createHealthBar(const zeph::Vector3& position, float fraction);
     zeph::EntityRef createText(const std::string& text, const zeph::Vector3& position,
-                               const zeph::Vector4& color);
+                               const zeph::Vector4& color, zeph::EntityRef parent = zeph::EntityRef());
     zeph::EntityRef createFloatingText(const std::string& text, const zeph::Vector3& position,
                                        const zeph::Vector4& color);
+    // Text ringed by the layout's outline: copies in the outline colour just behind it.
+    zeph::EntityRef createOutlinedText(const std::string& text, const zeph::Vector3& position,
+                                       const zeph::Vector4& color);
+    // A hit number rising from a point.
+    void _showHitNumber(unsigned amount, const zeph::Vector3& position);
+    // A struck character shakes and flashes, unless it is already moving or blinking.
+    void _react(zeph::EntityRef character);
+    // The boss's element under its bars.
+    void _showBossElement(unsigned element);
     // A hero's HP on the bars' common scale, the toughest hero's starting HP; a party that
     // starts without any HP gets empty bars rather than a division by zero.
     float _heroFraction(unsigned hp) const { return _maxHeroHp ? float(hp) / float(_maxHeroHp) : 0.0f; }
@@ -153,6 +173,8 @@ private:
                                                          {"Dispel magic", Curse::Dispel, true}}};
     // The summoning curse of each row of the summon menu: sprites, tomberry, mageling.
     static constexpr std::array<unsigned, 3> _summonOfRow{Curse::Sprites, Curse::Tomberry, Curse::Mageling};
+    // The element menu's rows, also the boss's element as shown under its bars.
+    static constexpr std::array<const char*, Element::Count> _elementLabels{"None", "Fire", "Ice", "Thunder", "Acid"};
 
     // The engine pieces the screen runs on.
     Game* _game;
@@ -177,7 +199,6 @@ private:
 
     // Assets, loaded once by initialize().
     zeph::Texture* _fontTexture = nullptr;
-    Json::Value _fontJson;
     std::unique_ptr<Font> _font;
     std::unique_ptr<NoteOverlay> _overlay;
     std::array<Music*, 3> _bossMusic{};
@@ -187,6 +208,8 @@ private:
     Sound* _heroDeathSound = nullptr;
     Sound* _bossDeathSound = nullptr;
     Sound* _victorySound = nullptr;
+    SoundSet _actionSounds; // the battle's sounds from CurseBolt on, in their order
+    SoundSet _menuSounds;   // by MenuCue
     zeph::Sprite _bgSprite;
     zeph::Sprite _healthEmptySprite;
     zeph::Sprite _healthFullSprite;
@@ -200,11 +223,13 @@ private:
     std::unique_ptr<MoveAnim> _floatAnim;
     std::unique_ptr<Sequence> _phase2Anim;
     std::unique_ptr<Sequence> _phase3Anim;
+    std::unique_ptr<Sequence> _stepAnim;
 
     // The scene of the current battle, built by startBattle().
     zeph::EntityRef _bgEntity;
     zeph::EntityRef _bossEntity;
     std::array<zeph::EntityRef, 3> _bossBars;
+    zeph::EntityRef _bossElementText;
     std::array<zeph::EntityRef, 4> _heroEntities;
     std::array<zeph::EntityRef, 4> _heroBars;
     std::array<std::array<zeph::EntityRef, 3>, 4> _statusEntities;  // per hero, per status
@@ -229,4 +254,10 @@ private:
     std::unique_ptr<Battle> _battle;
     BattleState _state = TurnsRunning;
     uint32_t _maxHeroHp = 0;
+    // The boss fell: the credits follow once the battle's end has been shown.
+    bool _creditsPending = false;
+    // Battle time left before a fall counts as seen, and before the party's card goes.
+    uint64_t _fallHoldNs = 0;
+    uint64_t _partyCardNs = 0;
+    std::string _partyCard;
 };

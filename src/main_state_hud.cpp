@@ -102,6 +102,7 @@ void MainState::_followViewHeight(float oldHeight, float newHeight)
     };
     move(_bgEntity);
     move(_bossEntity);
+    move(_bossElementText);
     for (EntityRef bar : _bossBars) move(bar.isValid() ? bar.parent() : bar);
     for (EntityRef hero : _heroEntities) move(hero);
     for (Vector3& anchor : _damageAnchors) anchor += shift;

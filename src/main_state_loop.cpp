@@ -1,4 +1,7 @@
 // The battle loop and one frame of it: the turn step, the keys, the drawing.
+#include <algorithm>
+#include <string>
+
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/renderer.h"
@@ -31,8 +34,10 @@ void MainState::run()
     // Each run starts from the first battle; the heroes keep what they have learnt.
     Campaign campaign(&_knowledge);
     do {
-        _game->log().info("Our heroes strike", campaign.atFirstBattle() ? "." : " again !");
+        const bool first = campaign.atFirstBattle();
+        _game->log().info("Our heroes strike", first ? "." : " again !");
         startBattle(campaign.beginBattle());
+        if (!first) _announceParty(campaign.level());
         _state = TurnsRunning;
         do {
             // In the background a few frames a second are enough for a still scene.
@@ -40,10 +45,18 @@ void MainState::run()
             if (_loop.nextEvent() == zeph::FrameEvent) updateFrame();
         } while (_state != BattleOver && _running);
     } while (_running && Campaign::continuesAfter(*_battle));
+    // Also when F1 cut the boss's fall short.
+    if (_running) _queueCredits();
 
     if (_paused) _game->soundPlayer()->resume();
     _game->log().info("The mighty has fallen...");
     _game->log().info("Stopping main state...");
+}
+
+void MainState::_announceParty(unsigned level)
+{
+    _partyCard = "A stronger party arrives: level " + std::to_string(level);
+    _partyCardNs = layout.partyCardNs;
 }
 
 void MainState::quit()
@@ -69,6 +82,7 @@ void MainState::updateFrame()
 {
     zeph::Renderer* renderer = _game->renderer();
 
+    _game->soundPlayer()->update();
     // Paused, the inputs are still read, so nothing pressed meanwhile acts on the return.
     if (!_paused) turnTick();
     _inputs.update();
@@ -80,6 +94,8 @@ void MainState::updateFrame()
         }
         if (!_messages.empty()) {
             if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) popMessage();
+        } else if (_partyCardNs > 0) {
+            if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) _partyCardNs = 0;
         } else if (!_menuStack.empty()) {
             _menuStack.back()->processInput();
         }
@@ -93,20 +109,29 @@ void MainState::updateFrame()
     _entities.updateWorldTransform();
     _sprites.render(_loop.interpolation());
     _texts.render(_loop.interpolation(), renderer);
-    if (!_paused) _anims.update(_loop.tickDuration());
+    if (!_paused) {
+        _anims.update(_loop.tickDuration());
+        // Battle time, like the animations: one tick per drawn frame.
+        const uint64_t tick = _loop.tickDuration();
+        _fallHoldNs -= std::min(_fallHoldNs, tick);
+        _partyCardNs -= std::min(_partyCardNs, tick);
+    }
     _hudFrame->render(renderer);
     if (_messages.empty()) {
         for (Menu* menu : _menuStack) menu->render(renderer);
     } else {
         _messageFrame->render(renderer);
-        _font->render(renderer, Vector3(layout.screenMargin + layout.frameInset, _messageTextY, layout.messageTextZ),
+        _font->render(renderer, Vector3(layout.messageLeft + layout.frameInset, _messageTextY, layout.messageTextZ),
                       Vector4(1, 1, 1, 1), _messages.front(), Font::noWrap);
     }
 
     _overlay->renderCorner(renderer, _viewHeight(), _game->note());
-    if (_paused) _overlay->renderCentre(renderer, _viewHeight(), "Paused");
+    if (_paused)
+        _overlay->renderCentre(renderer, _viewHeight(), "Paused");
+    else if (_partyCardNs > 0 && _messages.empty())
+        _overlay->renderCentre(renderer, _viewHeight(), _partyCard);
 
-    _game->drawBatches(_view, _camera.transform());
+    _game->showFrame(_view, _camera.transform());
 
     const uint64_t now = _game->sys()->getTimeNs();
     if (++_fpsCount == 60) {

@@ -67,10 +67,8 @@ void MainState::minionHit(unsigned index, unsigned amount)
     ZEPH_ASSERT(index < _minionViews.size());
     // Over the minion where it stands now, like the heroes' numbers over their heads.
     const Vector3 body = _minionViews[index].body.transform().translation();
-    createFloatingText(std::to_string(amount),
-                       Vector3(body.x() - layout.minionWidth / 2 - layout.minionHitLeft,
-                               body.y() + layout.minionHeight - layout.minionHitBelowHead, layout.hitNumberZ),
-                       Vector4(1.0f, 0.2f, 0.0f, 1.0f));
+    _showHitNumber(amount, Vector3(body.x() - layout.minionWidth / 2 - layout.minionHitLeft,
+                                   body.y() + layout.minionHeight - layout.minionHitBelowHead, layout.hitNumberZ));
 }
 
 void MainState::minionChanged(unsigned index, const Minion& minion)
@@ -78,6 +76,7 @@ void MainState::minionChanged(unsigned index, const Minion& minion)
     ZEPH_ASSERT(index < _minionViews.size());
     if (TextComponent* hp = _texts.get(_minionViews[index].hp)) hp->setText(std::to_string(minion.hp));
     _placeMinionNumber(_minionViews[index]);
+    _react(_minionViews[index].body);
 }
 
 void MainState::minionRemoved(unsigned index)

@@ -1,4 +1,5 @@
 // The turn step, the boss's command menus, the message queue and what the battle shows.
+#include <array>
 #include <memory>
 #include <string>
 
@@ -12,14 +13,16 @@
 #include "sound_player.h"
 
 using zeph::EntityRef;
+using zeph::Vector3;
 using zeph::Vector4;
 
 void MainState::turnTick()
 {
-    if (_state != TurnsRunning || !_messages.empty()) return;
+    if (_state == BattleEnding) _finishEnding();
+    if (_state != TurnsRunning || !_messages.empty() || _partyCardNs > 0) return;
     _game->log().warning("Turn");
     if (_battle->checkEnd()) {
-        _state = BattleOver;
+        _state = BattleEnding;
         updateHud();
         return;
     }
@@ -29,6 +32,21 @@ void MainState::turnTick()
         _menuStack.push_back(_rootMenu.get());
     }
     updateHud();
+}
+
+void MainState::_finishEnding()
+{
+    if (!_messages.empty() || _fallHoldNs > 0) return;
+    _state = BattleOver;
+    _queueCredits();
+}
+
+void MainState::_queueCredits()
+{
+    if (!_creditsPending) return;
+    _creditsPending = false;
+    _game->setNextState(_game->splashState());
+    _game->splashState()->setImage("credits.png");
 }
 
 void MainState::openSubmenu(Menu* sub, Menu* parent, unsigned row)
@@ -91,7 +109,7 @@ void MainState::confirmCommand()
 
 void MainState::addMessage(const std::string& text)
 {
-    const unsigned width = unsigned(layout.viewWidth - 2 * (layout.frameInset + layout.screenMargin));
+    const unsigned width = unsigned(layout.viewWidth - layout.screenMargin - layout.messageLeft - 2 * layout.frameInset);
     _messages.push_back(_font->wrapText(text, width));
     if (_messages.size() == 1) layoutMessage();
 }
@@ -106,13 +124,52 @@ void MainState::popMessage()
 void MainState::showHit(unsigned target, unsigned amount)
 {
     ZEPH_ASSERT(target < 5);
-    createFloatingText(std::to_string(amount), _damageAnchors[target], Vector4(1.0f, 0.2f, 0.0f, 1.0f));
+    _showHitNumber(amount, _damageAnchors[target]);
+    _react(target < 4 ? _heroEntities[target] : _bossEntity);
+}
+
+void MainState::_showHitNumber(unsigned amount, const zeph::Vector3& position)
+{
+    const auto& c = layout.hitNumberColor;
+    createFloatingText(std::to_string(amount), position, Vector4(c[0], c[1], c[2], c[3]));
+}
+
+void MainState::_react(EntityRef character)
+{
+    AnimationComponent* anim = _anims.get(character);
+    if (!anim || anim->animation()) return;
+    const auto& t = layout.hitTint;
+    anim->play(std::make_unique<HitAnim>(layout.hitStepNs, layout.hitShake, Vector4(t[0], t[1], t[2], t[3]),
+                                         layout.hitSteps));
+}
+
+void MainState::heroActs(unsigned hero)
+{
+    if (hero >= _heroEntities.size()) return;
+    AnimationComponent* anim = _anims.get(_heroEntities[hero]);
+    if (anim && !anim->animation()) anim->play(_stepAnim->clone());
+}
+
+void MainState::bossElementChanged(unsigned element) { _showBossElement(element); }
+
+void MainState::_showBossElement(unsigned element)
+{
+    if (element >= _elementLabels.size()) return;
+    // The colour of each element: none, fire, ice, thunder, acid.
+    static constexpr std::array<std::array<float, 3>, Element::Count> colors{
+        {{{0.85f, 0.82f, 0.9f}}, {{1.0f, 0.56f, 0.25f}}, {{0.6f, 0.86f, 1.0f}}, {{1.0f, 0.92f, 0.35f}}, {{0.6f, 1.0f, 0.42f}}}};
+    if (_bossElementText.isValid()) _entities.destroyEntity(_bossElementText);
+    const auto& c = colors[element];
+    _bossElementText = createOutlinedText(_elementLabels[element],
+                                          Vector3(layout.bossBarX, _viewHeight() - layout.elementBelowTop, layout.panelItemZ),
+                                          Vector4(c[0], c[1], c[2], 1));
 }
 
 void MainState::showDeath(unsigned target)
 {
     ZEPH_ASSERT(target < 5);
     EntityRef entity = target < 4 ? _heroEntities[target] : _bossEntity;
+    _fallHoldNs = layout.fallHoldNs;
     if (AnimationComponent* anim = _anims.get(entity))
         anim->play(std::make_unique<SwapSpriteAnim>(layout.blinkStepNs, &_tombSprite, layout.blinks));
 }
@@ -144,6 +201,7 @@ void MainState::playSound(BattleSound sound)
     case BattleSound::HeroDeath: s = _heroDeathSound; break;
     case BattleSound::BossDeath: s = _bossDeathSound; break;
     case BattleSound::BossVictory: s = _victorySound; break;
+    default: s = _actionSounds.at(static_cast<size_t>(sound) - static_cast<size_t>(BattleSound::CurseBolt)); break;
     }
     _game->soundPlayer()->playSound(s, 0);
 }
@@ -154,11 +212,11 @@ void MainState::bossTransformed(unsigned phase)
     if (phase < 1 || phase > 2) return;
     const Sequence* prototype = phase == 1 ? _phase2Anim.get() : _phase3Anim.get();
     if (AnimationComponent* anim = _anims.get(_bossEntity)) anim->play(prototype->clone());
-    _game->soundPlayer()->playMusic(_bossMusic[phase]);
+    _game->soundPlayer()->crossFade(_bossMusic[phase], SoundPlayer::FormChangeFadeMs);
 }
 
 void MainState::showCredits()
 {
-    _game->setNextState(_game->splashState());
-    _game->splashState()->setImage("credits.png");
+    // The battle asks at the killing blow; the screen first shows the fall and its last words.
+    _creditsPending = true;
 }

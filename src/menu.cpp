@@ -108,19 +108,30 @@ void Menu::setPosition(const zeph::Vector3& position)
 
 void Menu::processInput()
 {
+    auto cue = [this](MenuCue c) {
+        if (_cue) _cue(c);
+    };
+    const unsigned before = _selected;
     if (justPressed(_inputs->down)) {
         selectNext();
+        if (_selected != before) cue(MenuCue::Move);
     } else if (justPressed(_inputs->up)) {
         selectPrevious();
+        if (_selected != before) cue(MenuCue::Move);
     } else if (justPressed(_inputs->ok)) {
-        if (_enabledCount == 0) return;
         const unsigned i = _selected;
-        ZEPH_ASSERT(i < _entries.size());
-        if (_entries[i].state != Enabled || !_entries[i].action) return;
+        if (_enabledCount > 0) ZEPH_ASSERT(i < _entries.size());
+        if (_enabledCount == 0 || _entries[i].state != Enabled || !_entries[i].action) {
+            cue(MenuCue::Refuse);
+            return;
+        }
+        // Heard before the action, which may close this menu or end the turn.
+        cue(MenuCue::Confirm);
         // A copy, because the action may add entries to this menu and move the original.
         Action action = _entries[i].action;
         action();
     } else if (justPressed(_inputs->cancel) && _cancelAction) {
+        cue(MenuCue::Cancel);
         Action action = _cancelAction;
         action();
     }

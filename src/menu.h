@@ -25,6 +25,10 @@ struct MenuInputs {
 
 enum EntryState : uint8_t { Hidden = 0, Disabled = 1, Enabled = 2 };
 
+// What a key did to a menu, for its owner to make heard: the cursor moved, an entry was
+// taken, the menu was left, or a disabled entry was asked for.
+enum class MenuCue : uint8_t { Move, Confirm, Cancel, Refuse };
+
 struct MenuEntry {
     std::string label;
     EntryState state;
@@ -34,6 +38,7 @@ struct MenuEntry {
 class Menu {
 public:
     using Action = std::function<void()>;
+    using Cue = std::function<void(MenuCue)>;
 
     Menu(const zeph::Sprite* bg, Font* font, const MenuInputs* inputs, Action cancelAction,
          const zeph::Vector2& size);
@@ -43,6 +48,7 @@ public:
     void disableEntry(unsigned i);
     void setEntryEnabled(unsigned i, bool enabled);
     void setEntryLabel(unsigned i, const std::string& label);
+    void setCue(Cue cue) { _cue = std::move(cue); }
 
     unsigned selected() const { return _selected; }
     void selectNext();
@@ -73,6 +79,7 @@ public:
 private:
     const MenuInputs* _inputs;
     Action _cancelAction;
+    Cue _cue;
     unsigned _selected = 0;
     unsigned _enabledCount = 0;
     std::vector<MenuEntry> _entries;

@@ -56,7 +56,7 @@ void NoteOverlay::renderCentre(zeph::Renderer* renderer, float viewHeight, const
 OverlayAssets::OverlayAssets(Game* game)
 {
     zeph::Renderer* renderer = game->renderer();
-    const Json::Value& json = game->sys()->loader().loadJson("8-bit_operator+_regular_23.json");
+    const Json::Value& json = game->sys()->loader().loadJson(fontDescriptionFile);
     const Json::Value& file = json.isObject() ? json["file"] : Json::Value::nullSingleton();
     zeph::Texture* texture = renderer->loadTexture(file.isString() ? file.asString() : std::string(), 0);
     font = std::make_unique<Font>(json, texture, game->log());

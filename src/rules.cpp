@@ -41,6 +41,11 @@ const char* const elementAdjective[Element::Count] = {"unholy", "fiery", "frozen
 
 } // namespace
 
+std::string rulesDocumentProblem(const Json::Value& document)
+{
+    return document.isObject() ? std::string() : "does not hold a JSON object";
+}
+
 Rules::Rules(const zeph::Logger& parent) : _log(parent) { _log.setLevel(zeph::Debug); }
 
 void Rules::load(const Json::Value& document)

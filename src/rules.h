@@ -9,6 +9,10 @@
 #include "battle_types.h"
 #include "zeph/core/log.h"
 
+// Why `document` cannot be used as a rules file ("does not hold a JSON object"), or empty
+// when it can; the game and vorn-sim refuse a document with the same words.
+std::string rulesDocumentProblem(const Json::Value& document);
+
 class Rules {
 public:
     explicit Rules(const zeph::Logger& parent);

@@ -1,10 +1,12 @@
 #pragma once
 // A full-screen picture (the splash, later the credits) that waits for Space.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "game_state.h"
+#include "sound_player.h"
 #include "zeph/ec/entity_manager.h"
 #include "zeph/ec/sprite.h"
 #include "zeph/ec/sprite_component.h"
@@ -30,6 +32,7 @@ public:
     void setImage(const std::string& path);
 
     const zeph::EntityRef& entity() const { return _entity; }
+    const ScreenTheme& theme() const { return _theme; }
     // Space, or Start or A on a gamepad.
     const zeph::Input* startInput() const { return _start; }
     // While a note shows, the screen wakes this often to take it away in time.
@@ -38,9 +41,20 @@ public:
     // Blocks until events arrive and dispatches them: the system module's wait unless a test
     // gives its own event source.
     void setEventWait(std::function<void()> wait) { _eventWait = std::move(wait); }
+    // The clock the prompt blinks by: the system module's unless a test gives its own.
+    void setClock(std::function<uint64_t()> clock) { _clock = std::move(clock); }
+
+    // The call to start, under the picture; it shows for one half-period and hides for the next.
+    static constexpr const char* prompt = "Press Space - or A or Start on a gamepad";
+    static constexpr uint64_t promptBlinkNs = 500000000;
+    static constexpr float promptBaseline = 18; // above the picture's bottom edge, on the art grid
+    bool promptShown() const { return (_now() / promptBlinkNs) % 2 == 0; }
 
 private:
     void _draw();
+    uint64_t _now() const;
+    // Milliseconds until the prompt next appears or goes, at least 1.
+    int _msToBlink() const;
 
     Game* _game;
     zeph::EntityManager _entities;
@@ -53,4 +67,6 @@ private:
     zeph::Input* _start = nullptr;
     std::unique_ptr<OverlayAssets> _overlay;
     std::function<void()> _eventWait;
+    std::function<uint64_t()> _clock;
+    ScreenTheme _theme;
 };

@@ -2,15 +2,17 @@
 
 #include <SDL.h>
 #include <json/json.h>
+#include <string.h>
 #include <stdio.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include "difficulty.h"
+#include "zeph/utils/data_file.h"
+#include "zeph/utils/json_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -24,18 +26,14 @@ Settings SettingsFile::load()
     if (!fs::exists(_file, ec)) return settings;
 
     const std::string where = "Settings file \"" + _file.string() + "\"";
-    std::ifstream in(_file, std::ios::binary);
-    if (!in || fs::is_directory(_file, ec)) {
-        _log.warning(where, " cannot be read; using the defaults.");
+    std::string text, why;
+    if (!zeph::readDataFile(_file, zeph::MaxJsonFileBytes, text, why)) {
+        _log.warning(where, " cannot be read (", why, "); using the defaults.");
         return settings;
     }
     Json::Value doc;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::string errors;
-    if (!Json::parseFromStream(builder, in, &doc, &errors)) {
-        // JsonCpp's report spans lines; the first one names the place.
-        _log.warning(where, " is not valid JSON (", errors.substr(0, errors.find('\n')), "); using the defaults.");
+    if (!zeph::parseJson(text, doc, why)) {
+        _log.warning(where, " is not valid JSON (", zeph::jsonErrorLine(why), "); using the defaults.");
         return settings;
     }
     if (!doc.isObject()) {
@@ -56,8 +54,9 @@ Settings SettingsFile::load()
     readBool("muted", &settings.muted);
     if (doc.isMember("volume")) {
         const Json::Value& v = doc["volume"];
-        if (v.isIntegral() && !v.isBool() && v.asLargestInt() >= 0 && v.asLargestInt() <= 100)
-            settings.volume = int(v.asLargestInt());
+        // isInt() first: asInt() throws for a number beyond the int range.
+        if (v.isInt() && !v.isBool() && v.asInt() >= 0 && v.asInt() <= 100)
+            settings.volume = v.asInt();
         else
             wrong.push_back("\"volume\" (not a whole number from 0 to 100)");
     }
@@ -91,13 +90,15 @@ bool SettingsFile::save(const Settings& settings)
     const fs::path temp = fs::path(_file).concat(".tmp");
     std::string failure;
     if (FILE* out = fopen(temp.c_str(), "wb")) {
-        const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
+        // The first failure's reason is kept: later calls may change errno.
+        int error = 0;
+        if (fwrite(text.data(), 1, text.size(), out) != text.size()) error = errno ? errno : EIO;
         // On disk before the rename, so a crash cannot leave the new name on empty blocks.
-        const bool synced = fflush(out) == 0 && fsync(fileno(out)) == 0;
-        const bool closed = fclose(out) == 0;
-        if (!written || !synced || !closed) failure = "writing \"" + temp.string() + "\" failed";
+        if ((fflush(out) != 0 || fsync(fileno(out)) != 0) && !error) error = errno;
+        if (fclose(out) != 0 && !error) error = errno;
+        if (error) failure = "writing \"" + temp.string() + "\" failed: " + strerror(error);
     } else {
-        failure = "cannot create \"" + temp.string() + "\"";
+        failure = "cannot create \"" + temp.string() + "\": " + strerror(errno);
     }
     if (failure.empty()) {
         std::error_code ec;

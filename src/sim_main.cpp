@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "install_layout.h"
 #include "rules.h"
 #include "simulation.h"
+#include "zeph/utils/data_file.h"
 #include "zeph/utils/json_reader.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +29,7 @@ namespace {
 
 const char* const usage =
     "Usage: vorn-sim [--games N] [--policy random|greedy] [--seed S] [--rules FILE] [--summons]\n"
-    "                [--difficulty gentle|normal|hard] [--jobs N]\n"
+    "                [--jobs N] [--difficulty gentle|normal|hard]\n"
     "       vorn-sim --help | --version\n"
     "\n"
     "Plays N whole games of vorn headless: battles at levels 20, 40, 60... against parties that\n"
@@ -35,8 +37,8 @@ const char* const usage =
     "own AI; the boss is played by a policy:\n"
     "  random  a uniformly chosen command among those the boss's menus allow\n"
     "  greedy  a sensible player: finish off heroes, vorpal and silence the healer, storm a crowd,\n"
-    "          cripple the fighters, spread mud, then strike the weakest; it never\n"
-    "          switches element\n"
+    "          cripple the fighters, spread mud, summon a minion when none stands (with\n"
+    "          --summons), then strike the weakest; it never switches element\n"
     "\n"
     "Options:\n"
     "  --games N     games to play (default 100)\n"
@@ -46,12 +48,12 @@ const char* const usage =
     "  --rules FILE  rules file (default: rules.json in the game's data directory: $VORN_DATA_DIR,\n"
     "                else assets/ beside this executable, else the installed data)\n"
     "  --summons     also let the boss summon minions\n"
+    "  --jobs N      threads that play the games (default: one per core; at most one per game\n"
+    "                and 256); the results are the same for any N\n"
     "  --difficulty D\n"
     "                gentle, normal or hard (default normal): gentle heroes grow slower\n"
     "                against a stronger boss, hard ones faster against a weaker one; normal\n"
     "                plays the rules file as it is\n"
-    "  --jobs N      threads that play the games (default: one per core); the results are\n"
-    "                the same for any N\n"
     "  --help        print this text and exit\n"
     "  --version     print the version and exit\n"
     "\n"
@@ -146,7 +148,7 @@ int main(int argc, char** argv)
     const fs::path path = rulesFile.empty() ? defaultRulesFile(argv[0]) : fs::path(rulesFile);
 
     std::string text, errors;
-    if (!zeph::readWholeFile(path, text, errors)) {
+    if (!zeph::readDataFile(path, zeph::MaxJsonFileBytes, text, errors)) {
         std::cerr << "vorn-sim: cannot read rules file '" << path.string() << "': " << errors << "\n";
         return 2;
     }
@@ -155,8 +157,8 @@ int main(int argc, char** argv)
         std::cerr << "vorn-sim: rules file '" << path.string() << "' is not valid JSON: " << errors;
         return 2;
     }
-    if (!document.isObject()) {
-        std::cerr << "vorn-sim: rules file '" << path.string() << "' does not hold a JSON object\n";
+    if (const std::string problem = rulesDocumentProblem(document); !problem.empty()) {
+        std::cerr << "vorn-sim: rules file '" << path.string() << "' " << problem << "\n";
         return 2;
     }
     // Headless and quiet: the rules and battles log nowhere.
@@ -164,7 +166,13 @@ int main(int argc, char** argv)
     rules.load(document);
     difficulty->apply(rules);
 
-    const SimulationResult result = simulate(rules, options);
+    SimulationResult result;
+    try {
+        result = simulate(rules, options);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "vorn-sim: " << e.what() << "\n";
+        return 2;
+    }
 
     std::printf("vorn-sim: %u games, policy %s%s, seed %u, rules %s, difficulty %s\n", result.games,
                 options.greedy ? "greedy" : "random", options.summons ? " with summons" : "", options.seed,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -115,7 +118,7 @@ unsigned gameSeed(unsigned seed, unsigned index)
 
 SimulationResult simulate(const Rules& rules, const SimulationOptions& options, SimulationObserver* observer)
 {
-    const unsigned jobs = observer ? 1 : std::max(1u, std::min(options.jobs, options.games));
+    const unsigned jobs = observer ? 1 : std::max(1u, std::min({options.jobs, options.games, MaxSimulationJobs}));
     if (jobs == 1) {
         SimulationResult result;
         const std::unique_ptr<BossPolicy> policy = makePolicy(options);
@@ -130,19 +133,29 @@ SimulationResult simulate(const Rules& rules, const SimulationOptions& options, 
     std::vector<SimulationResult> results(jobs);
     std::vector<std::thread> threads;
     threads.reserve(jobs);
-    for (unsigned j = 0; j < jobs; ++j)
-        threads.emplace_back([&, j] {
-            const std::unique_ptr<BossPolicy> policy = makePolicy(options);
-            SimulationResult own; // not in the shared vector while playing: no false sharing
-            for (;;) {
-                const uint64_t first = next.fetch_add(chunk);
-                if (first >= options.games) break;
-                const uint64_t last = std::min<uint64_t>(options.games, first + chunk);
-                for (unsigned game = unsigned(first); game < last; ++game)
-                    playGame(rules, options, *policy, game, nullptr, own);
-            }
-            results[j] = std::move(own);
-        });
+    const auto play = [&](unsigned j) {
+        const std::unique_ptr<BossPolicy> policy = makePolicy(options);
+        SimulationResult own; // not in the shared vector while playing: no false sharing
+        for (;;) {
+            const uint64_t first = next.fetch_add(chunk);
+            if (first >= options.games) break;
+            const uint64_t last = std::min<uint64_t>(options.games, first + chunk);
+            for (unsigned game = unsigned(first); game < last; ++game)
+                playGame(rules, options, *policy, game, nullptr, own);
+        }
+        results[j] = std::move(own);
+    };
+    for (unsigned j = 0; j < jobs; ++j) {
+        try {
+            threads.emplace_back(play, j);
+        } catch (const std::system_error& e) {
+            // The threads already running take no further game and are waited for.
+            next = options.games;
+            for (std::thread& t : threads) t.join();
+            throw std::runtime_error("cannot start thread " + std::to_string(j + 1) + " of " + std::to_string(jobs) +
+                                     ": " + e.what());
+        }
+    }
     SimulationResult result;
     for (unsigned j = 0; j < jobs; ++j) {
         threads[j].join();

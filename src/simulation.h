@@ -45,7 +45,12 @@ public:
     virtual void afterStep(const Battle& battle) = 0;
 };
 
-// Plays options.games games on options.jobs threads. Game i draws from its own BattleRandom
+// More threads than this would only wait for the cores; each costs a stack.
+constexpr unsigned MaxSimulationJobs = 256;
+
+// Plays options.games games on options.jobs threads (at most one per game, at most
+// MaxSimulationJobs). A thread that cannot start throws std::runtime_error once the others
+// have stopped. Game i draws from its own BattleRandom
 // seeded with gameSeed(options.seed, i), so the results are the same for any number of jobs;
 // rand() is not touched. With an observer every game is played on the calling thread, in
 // order, as the observer sees one battle at a time.

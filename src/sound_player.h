@@ -2,8 +2,11 @@
 // Loads, caches, plays and releases music and sound effects through SDL_mixer.
 #include <SDL_mixer.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class Game;
 
@@ -45,6 +48,18 @@ public:
     int playSound(Sound* sound, int loops);
     void setMusicVolume(float volume);
 
+    // Fades the playing music out over half of `ms` and `next` in over the other half; the
+    // new music starts from update() once the old one has gone. A null `next` changes nothing,
+    // as playMusic does.
+    void crossFade(Music* next, int ms);
+    static constexpr int FormChangeFadeMs = 500; // the boss's music when it changes form
+    // Starts the music a cross-fade waits for once the old one has faded out; every frame.
+    void update();
+    Music* pendingMusic() const { return _pending; }
+    Music* currentMusic() const { return _current; }
+    // Halts the music, and a cross-fade on its way.
+    void stopMusic();
+
     // The player's master volume in percent (clamped to 0 to 100) and mute, over the music's
     // and the effects' own volumes.
     void setMasterVolume(int percent);
@@ -62,6 +77,9 @@ private:
     void _applyVolumes();
 
     Game* _game;
+    Music* _current = nullptr; // the music last started
+    Music* _pending = nullptr; // what a cross-fade starts next
+    int _fadeInMs = 0;
     float _musicVolume = 1.0f;
     int _masterVolume = 100;
     bool _muted = false;
@@ -69,4 +87,40 @@ private:
     // Declared in this order so the music goes first when the player is destroyed.
     std::unordered_map<std::string, Sound> _sounds;
     std::unordered_map<std::string, Music> _musics;
+};
+
+// Effects loaded from one directory by file name and played by their place in the list; a
+// file that cannot be loaded leaves its place silent, as a missing battle sound is.
+class SoundSet {
+public:
+    void load(SoundPlayer* player, const std::filesystem::path& dir, std::initializer_list<const char*> files);
+    Sound* at(size_t i) const { return i < _sounds.size() ? _sounds[i] : nullptr; }
+    void play(size_t i) const
+    {
+        if (_player) _player->playSound(at(i), 0);
+    }
+
+private:
+    SoundPlayer* _player = nullptr;
+    std::vector<Sound*> _sounds;
+};
+
+// The picture screen's music: the title theme under the splash, the credits theme under the
+// credits, each playing while the screen runs. A theme that cannot be loaded is silence.
+class ScreenTheme {
+public:
+    void load(SoundPlayer* player, const std::filesystem::path& dir);
+    // Picks the theme of the picture about to be shown.
+    void choose(const std::string& picture) { _chosen = picture == "credits.png" ? _credits : _title; }
+    void start();
+    void stop();
+    // Gives both back to the player; before the mixer closes.
+    void release();
+    Music* chosen() const { return _chosen; }
+
+private:
+    SoundPlayer* _player = nullptr;
+    Music* _title = nullptr;
+    Music* _credits = nullptr;
+    Music* _chosen = nullptr;
 };

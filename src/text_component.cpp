@@ -20,8 +20,8 @@ void TextComponentManager::render(float interpolation, zeph::Renderer* renderer)
         if (!text.isAlive() || !text._font) continue;
         const zeph::_Entity* entity = text._entity();
         // The translation column of the entry-by-entry blend of the two world transforms.
-        const zeph::Vector3 position = (1.f - interpolation) * entity->prevWorldTransform.translation() +
-                                       interpolation * entity->worldTransform.translation();
+        const zeph::Vector3 position = zeph::blendEntries(entity->prevWorldTransform.translation(),
+                                                          entity->worldTransform.translation(), interpolation);
         text._font->render(renderer, position, text._color, text._text, Font::noWrap);
     }
 }

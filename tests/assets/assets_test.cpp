@@ -193,6 +193,67 @@ TEST(PictureTest, PanelSkinFillsItsCentreAndEdges) {
     for (int x = 16; x < 32; ++x) EXPECT_EQ(px(x, y), px(16, 16));
 }
 
+// WCAG's relative luminance and contrast ratio, for sRGB colours.
+double luminance(const uint8_t* rgb) {
+  auto lin = [](uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
+}
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// Share of the silhouette's edge pixels that have, among the opaque pixels within `reach` of
+// them, one that stands out 3:1 from a panel of luminance `panel`.
+double edgeStandsOut(const SDL_Surface* s, double panel, int reach) {
+  auto opaque = [&](int x, int y) { return x >= 0 && y >= 0 && x < s->w && y < s->h && alphaAt(s, x, y) != 0; };
+  auto lum = [&](int x, int y) {
+    return luminance(static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch) + size_t(x) * 4);
+  };
+  int edges = 0, seen = 0;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      if (!opaque(x, y) || (opaque(x - 1, y) && opaque(x + 1, y) && opaque(x, y - 1) && opaque(x, y + 1))) continue;
+      ++edges;
+      bool found = false;
+      for (int dy = -reach; dy <= reach && !found; ++dy)
+        for (int dx = -reach; dx <= reach && !found; ++dx)
+          found = opaque(x + dx, y + dy) && contrast(lum(x + dx, y + dy), panel) >= 3;
+      seen += found;
+    }
+  return edges ? double(seen) / edges : 0;
+}
+
+TEST(IconTest, ReadsOnDarkAndLightPanelsAndTheSmallSizesAreDrawnAtTheirOwn) {
+  // Panels as the common desktop themes paint them: near-black and near-white.
+  const uint8_t dark[3] = {0x24, 0x24, 0x24}, light[3] = {0xf6, 0xf5, 0xf4};
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    const std::string name = "icon_" + std::to_string(size) + ".png";
+    Surface raw = load(kData / name);
+    ASSERT_TRUE(raw) << name;
+    Surface s(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_ABGR8888, 0));
+    ASSERT_TRUE(s) << name;
+    // Two texels of the drawing; the large sizes are the 64 enlarged.
+    const int reach = size > 64 ? 2 * size / 64 : 2;
+    const double onDark = edgeStandsOut(s.get(), luminance(dark), reach),
+                 onLight = edgeStandsOut(s.get(), luminance(light), reach);
+    EXPECT_GE(onDark, 0.9) << name << " on a dark panel";
+    EXPECT_GE(onLight, 0.9) << name << " on a light panel";
+    if (size != 32 && size != 48) continue;
+    // An enlarged 16-pixel drawing repeats each texel in whole blocks.
+    const int factor = size / 16;
+    bool blocky = true;
+    auto px = [&](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch) + size_t(x) * 4, 4);
+      return v;
+    };
+    for (int y = 0; y < size && blocky; ++y)
+      for (int x = 0; x < size && blocky; ++x) blocky = px(x, y) == px(x - x % factor, y - y % factor);
+    EXPECT_FALSE(blocky) << name << " is the 16-pixel icon enlarged";
+  }
+}
+
 TEST(FontTest, DescriptionCoversPrintableAsciiInsideTheAtlas) {
   std::ifstream in(kData / "8-bit_operator+_regular_23.json");
   ASSERT_TRUE(in);
@@ -235,6 +296,9 @@ TEST(FontTest, DescriptionCoversPrintableAsciiInsideTheAtlas) {
     int top = height - yoffset, bottomEdge = height - yoffset - h;
     EXPECT_LE(top, 12) << "glyph " << code;
     EXPECT_GE(bottomEdge, -12) << "glyph " << code;
+    // Pens stand on even units, the art grid of 2 x 2 blocks: so must every glyph edge.
+    EXPECT_EQ(top % 2, 0) << "glyph " << code << " is off the art grid";
+    EXPECT_EQ(bottomEdge % 2, 0) << "glyph " << code << " is off the art grid";
     if (code == ' ') continue;
     int ink = 0;
     for (int yy = y; yy < y + h; ++yy)
@@ -250,12 +314,20 @@ struct Sound {
   double minSeconds, maxSeconds;
 };
 
+// Battle music runs long enough not to repeat within a fight's first minutes; every effect
+// lasts at least the loudness meter's 400 ms block.
 const Sound kSounds[] = {
-    {"music1.ogg", true, 30, 90},       {"music2.ogg", true, 30, 90},
-    {"music3.ogg", true, 30, 90},       {"hit.ogg", false, 0.1, 1.0},
-    {"spell.ogg", false, 0.2, 2.0},     {"heal.ogg", false, 0.2, 2.5},
-    {"death_pc.ogg", false, 0.3, 3.0},  {"death_boss.ogg", false, 0.5, 5.0},
-    {"boss_victory.ogg", false, 0.5, 5.0},
+    {"music1.ogg", true, 90, 120},        {"music2.ogg", true, 90, 120},
+    {"music3.ogg", true, 90, 120},        {"title.ogg", true, 20, 90},
+    {"credits.ogg", true, 20, 90},        {"hit.ogg", false, 0.4, 1.0},
+    {"spell.ogg", false, 0.4, 2.0},       {"heal.ogg", false, 0.4, 2.5},
+    {"death_pc.ogg", false, 0.4, 3.0},    {"death_boss.ogg", false, 0.5, 5.0},
+    {"boss_victory.ogg", false, 0.5, 5.0}, {"menu_move.ogg", false, 0.4, 1.0},
+    {"menu_confirm.ogg", false, 0.4, 1.0}, {"menu_cancel.ogg", false, 0.4, 1.0},
+    {"menu_refuse.ogg", false, 0.4, 1.0},  {"curse_bolt.ogg", false, 0.4, 2.0},
+    {"curse_doom.ogg", false, 0.4, 2.0},   {"curse_hex.ogg", false, 0.4, 2.0},
+    {"switch.ogg", false, 0.4, 2.0},       {"summon_sprites.ogg", false, 0.4, 2.0},
+    {"summon_mageling.ogg", false, 0.4, 2.0},      {"summon_tomberry.ogg", false, 0.4, 2.0},
 };
 
 class SoundTest : public ::testing::TestWithParam<Sound> {

@@ -24,7 +24,8 @@ struct RecordingEvents : BattleEvents {
     void showRevive(unsigned h) override { add("revive", h); }
     void playSound(BattleSound s) override
     {
-        const char* const names[] = {"hit", "spell", "heal", "hero death", "boss death", "victory"};
+        const char* const names[] = {"hit",  "spell", "heal",   "hero death", "boss death",   "victory",     "bolt",
+                                     "doom", "hex",   "switch", "sprites",    "mageling", "tomberry"};
         events.push_back(std::string("sound ") + names[static_cast<unsigned>(s)]);
     }
     void bossTransformed(unsigned phase) override { add("transform", phase); }

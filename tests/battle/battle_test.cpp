@@ -185,17 +185,43 @@ TEST(Battle, ElementFactorsOnDamage)
     f.battle->castSpell(2, 9, 4);  // fire ball on a fiery boss
     EXPECT_EQ(f.battle->bossHp(), 5000u);
     EXPECT_TRUE(f.log.contains("game: It's not very effective..."));
-    EXPECT_TRUE(f.events.has("hit 4 0"));  // power 0 with the defaults: nominal amount shown
+    EXPECT_TRUE(f.events.has("hit 4 0"));  // power 0 with the defaults
     EXPECT_EQ(f.events.events.back(), "sound spell");
 
     f.hero(0).hp = 600;
     f.battle->damage(0, 101, 3);
     EXPECT_EQ(f.battle->hero(0).hp, 600u - 151);
-    EXPECT_TRUE(f.events.has("hit 0 101"));
+    EXPECT_TRUE(f.events.has("hit 0 151"));  // what was lost, not the nominal 101
     f.battle->damage(0, 101, 0);
     EXPECT_EQ(f.battle->hero(0).hp, 600u - 252);
     f.battle->damage(4, 100, 0);  // a plain hit on an elemental boss
     EXPECT_EQ(f.battle->bossHp(), 4850u);
+}
+
+TEST(Battle, TheShownHitIsTheHpLostForEveryPairOfElements)
+{
+    // Hits on the boss and on a minion in each element by each element: what the owner is told
+    // is what the target lost, also when the factor makes it more or less than the nominal amount.
+    BattleFixture f;
+    f.start();
+    for (unsigned attack = 0; attack < Element::Count; ++attack)
+        for (unsigned defence = 0; defence < Element::Count; ++defence) {
+            SCOPED_TRACE("attack " + std::to_string(attack) + " on " + std::to_string(defence));
+            A::bossHp(*f.battle) = 5000;
+            A::bossElement(*f.battle) = defence;
+            A::minions(*f.battle) = {{0, 5000, defence}};
+            f.events.clear();
+            f.battle->damage(4, 101, attack);
+            f.battle->damage(5, 101, attack);
+            ASSERT_EQ(f.battle->minions().size(), 1u);
+            EXPECT_EQ(f.events.events[0], "hit 4 " + std::to_string(5000 - f.battle->bossHp()));
+            EXPECT_EQ(f.events.events[1], "minion hit 0 " + std::to_string(5000 - f.battle->minions()[0].hp));
+        }
+    // A blow beyond what is left shows what was left.
+    f.hero(2).hp = 7;
+    f.events.clear();
+    f.battle->damage(2, 101, Element::Fire);
+    EXPECT_EQ(f.events.events[0], "hit 2 7");
 }
 
 TEST(Battle, KillThresholds)
@@ -228,7 +254,7 @@ TEST(Battle, KillThresholds)
     f.battle->damage(4, 4294967295u, 0);
     EXPECT_EQ(f.battle->bossHp(), 0u);
     EXPECT_EQ(f.events.events,
-              (std::vector<std::string>{"hit 4 99", "hit 4 4294967295", "death 4", "sound boss death", "credits"}));
+              (std::vector<std::string>{"hit 4 99", "hit 4 1", "death 4", "sound boss death", "credits"}));
 }
 
 TEST(Battle, CreditsRequestedAtTheBossDeathEvenMidAreaSpell)
@@ -240,14 +266,14 @@ TEST(Battle, CreditsRequestedAtTheBossDeathEvenMidAreaSpell)
     A::minions(*f.battle) = {{0, 30, 0}, {1, 500, 0}};
     f.battle->castSpell(2, 14, NoTarget);
     EXPECT_EQ(f.events.events,
-              (std::vector<std::string>{"say Vesna casts fire storm.", "hit 4 100", "death 4", "sound boss death",
-                                        "credits", "minion hit 0 100", "minion- 0", "minion hit 0 100",
+              (std::vector<std::string>{"say Vesna casts fire storm.", "hit 4 10", "death 4", "sound boss death",
+                                        "credits", "minion hit 0 30", "minion- 0", "minion hit 0 150",
                                         "minion 0 350", "sound spell"}));
 }
 
 TEST(Battle, MinionHitsReachTheOwnerByListPositionAsTheListShrinks)
 {
-    // What the screen needs to keep its minion row in step: every hit with its nominal amount,
+    // What the screen needs to keep its minion row in step: every hit with the HP it took,
     // then the survivor's new HP or its removal, by the position it has at that moment.
     BattleFixture f;
     f.rules.spellPower[4] = 50;   // swipe
@@ -258,14 +284,14 @@ TEST(Battle, MinionHitsReachTheOwnerByListPositionAsTheListShrinks)
     EXPECT_EQ(f.events.events,
               (std::vector<std::string>{"say Grey Vigil strikes with thousand-cuts-no-jutsu.", "hit 4 50",
                                         "minion hit 0 50", "minion 0 30", "minion hit 1 50", "minion- 1",
-                                        "minion hit 1 50", "minion 1 15", "sound hit"}));  // 1.5 x 50 on an element
+                                        "minion hit 1 75", "minion 1 15", "sound hit"}));  // 1.5 x 50 on an element
 
-    // A bolt in a minion's own element still shows its nominal amount and leaves its HP.
+    // A bolt in a minion's own element takes nothing and shows so.
     f.events.clear();
     f.battle->castSpell(2, 16, NoTarget);
     EXPECT_EQ(f.events.events,
-              (std::vector<std::string>{"say Vesna casts lightning storm.", "hit 4 40", "minion hit 0 40",
-                                        "minion- 0", "minion hit 0 40", "minion 0 15", "sound spell"}));
+              (std::vector<std::string>{"say Vesna casts lightning storm.", "hit 4 60", "minion hit 0 30",
+                                        "minion- 0", "minion hit 0 0", "minion 0 15", "sound spell"}));
     ASSERT_EQ(f.battle->minions().size(), 1u);
     EXPECT_EQ(f.battle->minions()[0].kind, 2u);
 }

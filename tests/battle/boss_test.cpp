@@ -68,9 +68,9 @@ TEST(Boss, CommandMessagesAndEffects)
     f.battle->bossCommand(10, NoTarget);
     f.battle->bossCommand(11, NoTarget);
     EXPECT_EQ(f.events.events, (std::vector<std::string>{"say You unleash a swarm of healing sprites !",
-                                                         "minion+ 1 30",
+                                                         "minion+ 1 30", "sound sprites",
                                                          "say You unleash a mageling minion against your foes !",
-                                                         "minion+ 2 150"}));
+                                                         "minion+ 2 150", "sound mageling"}));
     ASSERT_EQ(f.battle->minions().size(), 3u);
     EXPECT_EQ(f.battle->minions()[2].kind, 1u);
     f.hero(1).mana = 30;
@@ -81,6 +81,31 @@ TEST(Boss, CommandMessagesAndEffects)
     EXPECT_EQ(f.battle->hero(2).shield, (std::array<unsigned, 5>{}));
     f.battle->bossCommand(13, NoTarget);
     EXPECT_TRUE(f.log.contains("game: I'm sorry, Dave. I'm afraid I can't do that."));
+}
+
+// Every command the player can hear has its own family's sound, played once; scanning is
+// silent, a refused element too.
+TEST(Boss, EachCommandPlaysItsFamilysSoundOnce)
+{
+    const struct {
+        unsigned curse, arg;
+        const char* sound; // nullptr: none
+    } cases[] = {
+        {0, 0, "hit"},           {1, 2, "switch"},       {1, 9, nullptr},   {2, NoTarget, nullptr},
+        {3, 0, "bolt"},          {4, NoTarget, "bolt"},  {5, 0, "doom"},    {6, 1, "hex"},
+        {7, 1, "hex"},           {8, NoTarget, "hex"},   {9, 2, "heal"},    {10, NoTarget, "sprites"},
+        {11, NoTarget, "mageling"}, {12, NoTarget, "tomberry"}, {13, NoTarget, nullptr},
+    };
+    for (const auto& c : cases) {
+        BattleFixture f;
+        f.start();
+        for (unsigned i = 0; i < 4; ++i) f.hero(i).hp = 100000; // nobody falls, so no death sound
+        f.battle->bossCommand(c.curse, c.arg);
+        std::vector<std::string> sounds;
+        for (const std::string& e : f.events.events)
+            if (e.rfind("sound ", 0) == 0) sounds.push_back(e.substr(6));
+        EXPECT_EQ(sounds, c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{}) << c.curse;
+    }
 }
 
 TEST(Boss, BlowsCarryTheBossElementButTheBladesDoNot)
@@ -111,10 +136,10 @@ TEST(Boss, StormHitsTheDeadToo)
     f.start();
     f.hero(1).hp = 0;
     f.battle->bossCommand(Curse::Storm, NoTarget);
-    // The fallen hero is hit again and falls again, between the living ones.
-    EXPECT_EQ(f.events.events, (std::vector<std::string>{"say You unleash a unholy storm !", "hit 0 100", "hit 1 100",
+    // The fallen hero is hit again (losing nothing) and falls again, between the living ones.
+    EXPECT_EQ(f.events.events, (std::vector<std::string>{"say You unleash a unholy storm !", "hit 0 100", "hit 1 0",
                                                          "death 1", "sound hero death", "hit 2 100", "hit 3 100",
-                                                         "sound spell"}));
+                                                         "sound bolt"}));
 }
 
 TEST(Boss, VorpalWithUtilityZeroNeverKillsAndWithHundredAlwaysKills)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "battle/battle_fixture.h"
@@ -186,6 +187,43 @@ TEST(Simulation, ResultsAreTheSameForAnyNumberOfJobs)
             }
         }
     }
+}
+
+namespace {
+
+// The most minions that stood at once over a run, and the kinds that came.
+struct MinionWatch : SimulationObserver {
+    size_t most = 0;
+    std::set<unsigned> kinds;
+    void afterStep(const Battle& b) override
+    {
+        most = std::max(most, b.minions().size());
+        for (const Minion& m : b.minions()) kinds.insert(m.kind);
+    }
+};
+
+} // namespace
+
+TEST(Simulation, TheGreedyBossSummonsOneMinionAtATimeOnlyWithSummons)
+{
+    const Rules rules = shippedRules();
+    SimulationOptions options;
+    options.games = 40;
+    options.greedy = true;
+    options.seed = 3;
+    MinionWatch without, with;
+    const SimulationResult plain = simulate(rules, options, &without);
+    options.summons = true;
+    const SimulationResult summoning = simulate(rules, options, &with);
+    EXPECT_EQ(without.most, 0u);
+    // It calls the next only once the last has fallen.
+    EXPECT_EQ(with.most, 1u);
+    EXPECT_FALSE(with.kinds.empty());
+    // And the games go otherwise.
+    uint64_t plainTurns = 0, summoningTurns = 0;
+    for (const auto& [level, s] : plain.levels) plainTurns += s.bossTurns;
+    for (const auto& [level, s] : summoning.levels) summoningTurns += s.bossTurns;
+    EXPECT_NE(plainTurns, summoningTurns);
 }
 
 TEST(Simulation, EachGameHasItsOwnSeedAndRandIsLeftAlone)

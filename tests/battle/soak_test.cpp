@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,16 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
     std::ofstream(dir + "/plus.json") << "{\"boss\": {\"init\": +1}}";
     std::ofstream(dir + "/extra.json") << "{} {}";
     std::ofstream(dir + "/deep.json") << std::string(1001, '[') << std::string(1001, ']');
+    std::ofstream(dir + "/nul.json", std::ios::binary) << std::string("{}\0garbage", 10);
+    mkfifo((dir + "/fifo.json").c_str(), 0600);
+    // Threads of 256 MiB stacks cannot all start in 2 GiB of address space (a sanitizer's
+    // shadow memory needs far more than that to start at all).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const bool limitable = false;
+#else
+    const bool limitable = true;
+#endif
+    const std::string smallMemory = limitable ? "ulimit -v 2097152; ulimit -s 262144;" : "";
     struct {
         std::string args, env;
         int status;
@@ -154,14 +165,19 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
         {"--frobnicate", "", 2, "unknown argument '--frobnicate'"},
         {"--rules /nonexistent/r.json", "", 2, "cannot read rules file '/nonexistent/r.json'"},
         {"--games 1", "VORN_DATA_DIR=/nonexistent", 2, "cannot read rules file '/nonexistent/rules.json'"},
-        {"--rules " + dir, "", 2, "cannot read rules file '" + dir + "': Is a directory"},
+        {"--rules " + dir, "", 2, "cannot read rules file '" + dir + "': a directory, not a regular file"},
+        {"--rules " + dir + "/fifo.json", "", 2, "cannot read rules file '" + dir + "/fifo.json': a FIFO, not a regular file"},
+        {"--rules /dev/zero", "", 2, "cannot read rules file '/dev/zero': a device, not a regular file"},
+        {"--rules " + dir + "/nul.json", "", 2, "is not valid JSON: * Line 1, Column 3\n  Extra data after the root value."},
         {"--rules " + dir + "/garbage.json", "", 2, "is not valid JSON"},
         {"--rules " + dir + "/array.json", "", 2, "does not hold a JSON object"},
         {"--games 2 --rules " + dir + "/bom.json", "", 0, "vorn-sim: 2 games, policy greedy, seed 1, rules "},
         {"--rules " + dir + "/comma.json", "", 2, "is not valid JSON: * Line 1, Column 21"},
         {"--rules " + dir + "/plus.json", "", 2, "is not valid JSON: * Line 1, Column 19\n  A number may not"},
         {"--rules " + dir + "/extra.json", "", 2, "is not valid JSON: * Line 1, Column 4"},
-        {"--rules " + dir + "/deep.json", "", 2, "is not valid JSON: * Nesting deeper than 1000 levels"},
+        {"--rules " + dir + "/deep.json", "", 2, "is not valid JSON: * Line 1, Column 1001\n  Nesting deeper than 1000 levels."},
+        {"--games 3 --jobs 4294967295", "", 0, "vorn-sim: 3 games"},
+        {"--games 1000 --jobs 200", smallMemory, limitable ? 2 : 0, limitable ? "vorn-sim: cannot start thread " : "vorn-sim: 1000 games"},
         {"--games 20 --policy random --seed 4", "", 0, "    20       20 "},
         {"--jobs 0", "", 2, "--jobs takes a positive whole number, not '0'"},
         {"--jobs many", "", 2, "--jobs takes a positive whole number, not 'many'"},

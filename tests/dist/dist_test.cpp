@@ -76,7 +76,10 @@ const std::vector<std::string> kInstalledFiles = {
     "share/icons/hicolor/256x256/apps/vorn.png",
     "share/man/man6/vorn.6.gz",
     "share/man/man6/vorn-sim.6.gz",
-    "share/doc/vorn/LICENSE",
+    "share/doc/vorn/screenshot.png",
+    "share/doc/vorn/copyright",
+    "share/doc/vorn/changelog.gz",
+    "share/lintian/overrides/vorn",
 };
 
 // Installs the build into prefix; the command's output when it fails.
@@ -95,6 +98,37 @@ std::pair<int, int> pngSize(const fs::path& file)
     in.read(reinterpret_cast<char*>(head), sizeof head);
     auto be = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
     return {be(16), be(20)};
+}
+
+// The value of key in the installed desktop entry; empty when it has none.
+std::string desktopEntry(const fs::path& prefix, const std::string& key)
+{
+    std::ifstream in(prefix / "share/applications/org.vorn.vorn.desktop");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return {};
+}
+
+// The WM_CLASS (instance, class) of the top-level window titled "vorn"; empty when none is up.
+std::pair<std::string, std::string> vornWindowClass(Display* dpy)
+{
+    std::pair<std::string, std::string> found;
+    Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return found;
+    for (unsigned i = 0; i < n && found.first.empty(); ++i) {
+        char* name = nullptr;
+        if (!XFetchName(dpy, children[i], &name) || !name) continue;
+        XClassHint hint{};
+        if (std::string(name) == "vorn" && XGetClassHint(dpy, children[i], &hint)) {
+            found = {hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 // Share of sample points of the screen that show the battle's background picture (the battle
@@ -153,6 +187,11 @@ void playInstalled(const fs::path& prefix, const fs::path& scratch)
         vorn_test::keyUp("space");
         EXPECT_TRUE(pressed);
         EXPECT_TRUE(started);
+        // Docks match the window to its launcher by this class.
+        const auto windowClass = vornWindowClass(dpy);
+        EXPECT_EQ(windowClass.second, desktopEntry(prefix, "StartupWMClass"));
+        EXPECT_FALSE(windowClass.second.empty()) << "no WM_CLASS on the game's window";
+        EXPECT_EQ(windowClass.first, windowClass.second);
         for (int i = 0; i < 250 && shown < 0.5; ++i) {
             std::this_thread::sleep_for(20ms);
             shown = backgroundShown(dpy, bg);
@@ -194,11 +233,26 @@ TEST(Install, PutsEachFileInItsPlaceAndTheDesktopFilesPassTheirValidators)
         EXPECT_EQ(pngSize(prefix / ("share/icons/hicolor/" + n + "x" + n + "/apps/vorn.png")), std::make_pair(size, size));
     }
 
+    EXPECT_EQ(pngSize(prefix / "share/doc/vorn/screenshot.png"), std::make_pair(1280, 720));
+    // The metainfo as a packager who published the screenshot writes it.
+    const fs::path published = tmp.path() / "published.metainfo.xml";
+    const std::string writeMetainfo = std::string("'" VORN_CMAKE "' -DTEMPLATE='" VORN_SOURCE_DIR
+                                                  "/dist/org.vorn.vorn.metainfo.xml.in' -DOUTPUT=") +
+                                      quoted(published) + " -DPROJECT_VERSION=" VORN_VERSION
+                                      " -DVORN_RELEASE_DATE=2026-12-18"
+                                      " -DVORN_SCREENSHOT_URL=https://example.org/vorn/screenshot.png -P '" VORN_SOURCE_DIR
+                                      "/dist/metainfo.cmake'";
+    const Ran written = run(writeMetainfo);
+    ASSERT_EQ(written.status, 0) << written.output;
+    const Ran caption = run("grep -c '<caption>' " + quoted(published));
+    EXPECT_EQ(caption.output, "1\n");
+
     const struct {
         std::string command;
     } validators[] = {
         {"desktop-file-validate " + quoted(prefix / "share/applications/org.vorn.vorn.desktop")},
         {"appstreamcli validate --no-net " + quoted(prefix / "share/metainfo/org.vorn.vorn.metainfo.xml")},
+        {"appstreamcli validate --no-net " + quoted(published)},
     };
     for (const auto& v : validators) {
         const Ran r = run(v.command);
@@ -209,12 +263,18 @@ TEST(Install, PutsEachFileInItsPlaceAndTheDesktopFilesPassTheirValidators)
     EXPECT_EQ(desktop.status, 0);
 
     // The manual pages render without warnings and cover the options.
-    for (const char* page : {"vorn.6.gz", "vorn-sim.6.gz"}) {
-        const Ran r = run("MANWIDTH=80 man --warnings -l " + quoted(prefix / "share/man/man6" / page) + " | col -b");
+    const struct {
+        const char* page;
+        std::vector<std::string> mentions;
+    } pages[] = {
+        {"vorn.6.gz", {"--version", "--help, -h", "--data-dir", "VORN_DATA_DIR", "VORN_LOG_FILE"}},
+        {"vorn-sim.6.gz", {"--version", "--help, -h", "--summons", "--jobs N", "VORN_DATA_DIR"}},
+    };
+    for (const auto& p : pages) {
+        const Ran r = run("MANWIDTH=80 man --warnings -l " + quoted(prefix / "share/man/man6" / p.page) + " | col -b");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("--version"), std::string::npos) << page;
-        EXPECT_NE(r.output.find("VORN_DATA_DIR"), std::string::npos) << page;
+        for (const auto& m : p.mentions) EXPECT_NE(r.output.find(m), std::string::npos) << p.page << ": " << m;
     }
     const Ran version = run(quoted(prefix / "bin/vorn") + " --version");
     EXPECT_EQ(version.output, std::string("vorn " VORN_VERSION "\n"));
@@ -252,8 +312,12 @@ TEST(Package, TheDebianPackageHoldsTheInstallTreeAndItsLibraryDependencies)
 
     const Ran contents = run("dpkg-deb --contents " + quoted(deb));
     ASSERT_EQ(contents.status, 0) << contents.output;
-    for (const auto& file : kInstalledFiles)
+    // Debian keeps games in /usr/games.
+    for (auto file : kInstalledFiles) {
+        if (file.rfind("bin/", 0) == 0) file.replace(0, 3, "games");
         EXPECT_NE(contents.output.find(" ./usr/" + file + "\n"), std::string::npos) << file;
+    }
+    EXPECT_EQ(contents.output.find(" ./usr/bin/"), std::string::npos);
     // Nothing of the build tree or the tests comes along.
     for (const char* stray : {"test_", "bench_", "vorn_paint", "CMakeFiles", "log.txt"})
         EXPECT_EQ(contents.output.find(stray), std::string::npos) << stray;
@@ -264,4 +328,24 @@ TEST(Package, TheDebianPackageHoldsTheInstallTreeAndItsLibraryDependencies)
         EXPECT_NE(depends.output.find(lib), std::string::npos) << lib << " in " << depends.output;
     const Ran section = run("dpkg-deb --field " + quoted(deb) + " Section");
     EXPECT_EQ(section.output, "games\n");
+
+    // Not a single error or warning; overridden tags carry their reason in the package.
+    const Ran lintian = run("lintian --no-cfg --fail-on error,warning " + quoted(deb));
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+    EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
+    EXPECT_EQ(lintian.output.find("W: "), std::string::npos) << lintian.output;
+
+    // Unpacked anywhere, the game in games/ finds its data; without a display it says so,
+    // and points at no build-tree script.
+    const fs::path root = tmp.path() / "root";
+    ASSERT_EQ(run("dpkg-deb -x " + quoted(deb) + " " + quoted(root)).status, 0);
+    const fs::path log = tmp.path() / "log.txt";
+    const Ran started = run("cd " + quoted(tmp.path()) + " && env -u DISPLAY -u VORN_DATA_DIR VORN_LOG_FILE=" +
+                            quoted(log) + " " + quoted(root / "usr/games/vorn"));
+    EXPECT_EQ(started.status, 1) << started.output;
+    EXPECT_EQ(started.output, "vorn: needs an X11 display with OpenGL (GLX), but DISPLAY is not set (see " +
+                                  log.string() + ")\n");
+    const auto lines = readLines(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "game: Data directory: " + (root / "usr/share/vorn").string()),
+              lines.end());
 }

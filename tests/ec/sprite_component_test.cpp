@@ -212,6 +212,31 @@ TEST_F(SpriteComponents, PlacementBlendsThePreviousAndCurrentWorldTransform)
     }
 }
 
+TEST_F(SpriteComponents, AStillEntityIsDrawnExactlyWhereItIsAtEveryInterpolation)
+{
+    // Places where (1 - t) * x + t * x does not round back to x for some t.
+    Texture* t = texture(16, 16);
+    Sprite sheet(t, 1, 1);
+    EntityRef entity = spriteAt(translation(0, 0), &sheet)->entity();
+    for (const auto& [x, y] : {std::pair{410.f, 7.3f}, {123.456f, -0.1f}, {1e6f + 0.5f, 359.9f}}) {
+        renderer->clearBatches();
+        entity.setTransform(translation(x, y));
+        entities->updateWorldTransform();
+        entities->updateWorldTransform(); // the previous transform now equals the current one
+        sprites->render(0.f);
+        const std::vector<SpriteVertex> still = vertices(t);
+        ASSERT_EQ(still.size(), 4u);
+        for (float interp = 0.01f; interp < 1.f; interp += 0.0137f) {
+            renderer->clearBatches();
+            sprites->render(interp);
+            const std::vector<SpriteVertex> blended = vertices(t);
+            ASSERT_EQ(blended.size(), 4u);
+            EXPECT_EQ(std::memcmp(blended.data(), still.data(), 4 * sizeof(SpriteVertex)), 0)
+                << x << ", " << y << " at " << interp << ": " << blended[0].position.transpose();
+        }
+    }
+}
+
 TEST_F(SpriteComponents, EachTextureGetsOneBatch)
 {
     Texture* first = texture(16, 16);

@@ -423,7 +423,8 @@ protected:
 
     static constexpr unsigned bossHp = 1000, bossPhase1 = 900;
 
-    XServer _x;
+    // Larger than the window, as a desktop is: full screen would have to change its size.
+    XServer _x{"1920x1080x24"};
     Display* _dpy = nullptr;
     Window _win = 0;
     fs::path _dir, _data;
@@ -584,14 +585,17 @@ TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattl
     EXPECT_TRUE(logHas("game: Settings file: " + settings.string())) << _game->log();
     EXPECT_FALSE(fs::exists(settings)) << "nothing written before anything changed";
 
+    // No window manager here: the window keeps its size, and the game stays windowed and
+    // says so, whichever key asks.
     key("F11");
-    ASSERT_TRUE(waitFor([&] { return readJson(settings)["fullscreen"].asBool(); }, 10s)) << readFile(settings);
+    ASSERT_TRUE(waitFor([&] { return logHas("sys_sdl2: Cannot enter full screen: "); }, 10s)) << _game->log();
+    key("alt+Return");
     key("m");
     ASSERT_TRUE(waitFor([&] { return readJson(settings)["muted"].asBool(); }, 10s)) << readFile(settings);
     key("minus");
     ASSERT_TRUE(waitFor([&] { return readJson(settings)["volume"].asInt() == 90; }, 10s)) << readFile(settings);
     const Json::Value saved = readJson(settings);
-    EXPECT_TRUE(saved["fullscreen"].asBool());
+    EXPECT_FALSE(saved["fullscreen"].asBool()) << "the mode the window really took";
     EXPECT_FALSE(saved["muted"].asBool()) << "stepping the volume unmutes";
     EXPECT_EQ(saved["volume"].asInt(), 90);
     EXPECT_FALSE(fs::exists(fs::path(settings).concat(".tmp")));
@@ -609,7 +613,7 @@ TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattl
     ASSERT_NO_FATAL_FAILURE(startGame());
     key("equal");
     ASSERT_TRUE(waitFor([&] { return readJson(settings)["volume"].asInt() == 100; }, 10s)) << readFile(settings);
-    EXPECT_TRUE(readJson(settings)["fullscreen"].asBool());
+    EXPECT_FALSE(readJson(settings)["fullscreen"].asBool());
     close();
     EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
 }

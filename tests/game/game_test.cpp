@@ -337,6 +337,7 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
 {
     const std::string needs = "needs an X11 display with OpenGL (GLX), but ";
     const std::string run = "; scripts/run starts a virtual one (Xvfb) when there is none";
+    const std::string xwayland = " (XWayland serves under Wayland: unset SDL_VIDEODRIVER or set it to x11)";
     const struct {
         const char* driver;
         std::optional<std::string> display;
@@ -346,8 +347,9 @@ TEST_F(GameFixture, FailedStartIsReportedAndShutdownStillSafe)
     } cases[] = {
         {"no_such_driver", std::nullopt, "sys_sdl2: SDL initialization failed: ", "cannot start SDL: ", false},
         // Drivers without GLX, on which GLEW could not start: the player is told what is needed.
-        {"dummy", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\" video driver" + run, true},
-        {"offscreen", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"offscreen\" video driver" + run, true},
+        // Another driver asked for: the hint is how to get X11, not a virtual display.
+        {"dummy", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\" video driver" + xwayland, true},
+        {"offscreen", std::nullopt, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"offscreen\" video driver" + xwayland, true},
         {nullptr, std::string(""), "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set" + run, true},
         {nullptr, std::string(":999"), "sys_sdl2: SDL initialization failed: ", needs + "the X display :999 cannot be opened" + run, true},
     };
@@ -435,6 +437,7 @@ TEST_F(GameFixture, TheWindowWearsTheDesktopIcon)
 TEST_F(GameFixture, VornLogFileSendsTheLogElsewhereAndAnUnwritableLogIsSaidOnce)
 {
     const fs::path elsewhere = dir.path() / "logs" / "vorn.log";
+    fs::create_directories(elsewhere.parent_path());
     {
         ScopedEnv env("VORN_LOG_FILE", elsewhere.string());
         Game game(1, argv);
@@ -460,7 +463,7 @@ TEST_F(GameFixture, VornLogFileSendsTheLogElsewhereAndAnUnwritableLogIsSaidOnce)
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "vorn: cannot write the log file " + (dir.path() / "plain" / "log.txt").string() +
-                        ": Not a directory; playing on without a log\n");
+                        ": " + (dir.path() / "plain").string() + " is not a directory; playing on without a log\n");
     EXPECT_EQ(journal, (std::vector<std::string>{"s.run"}));
 }
 
@@ -588,7 +591,7 @@ TEST_F(OwnDisplayFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWin
     zeph::OrthographicCamera camera;
     camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
     const zeph::PixelViewport view = zeph::fitPixelViewport(1280, 720);
-    auto draw = [&] { game.drawBatches(view, camera.transform()); };
+    auto draw = [&] { game.showFrame(view, camera.transform()); };
 
     settleWindow(game, [&] { scene(0), draw(); });
     const uint64_t settled = game.framesDrawn();
@@ -612,7 +615,7 @@ TEST_F(OwnDisplayFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWin
              camera.setViewBox(zeph::Box3(zeph::Vector3(1, 0, -1), zeph::Vector3(641, 360, 1)));
              scene(1), draw();
          }},
-        {"another view", [&] { scene(1), game.drawBatches(zeph::fitPixelViewport(1920, 1080), camera.transform()); }},
+        {"another view", [&] { scene(1), game.showFrame(zeph::fitPixelViewport(1920, 1080), camera.transform()); }},
         {"back to the first view", [&] { scene(1), draw(); }},
         {"an uncovered window", [&] { exposeWindow(game), scene(1), draw(); }},
     };
@@ -631,7 +634,7 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
     ASSERT_TRUE(game.initialize()) << game.startupError();
     ASSERT_TRUE(game.drawsOffscreen());
     // Mesa's GLX, as here, copies part of a frame; elsewhere every frame is whole.
-    ASSERT_TRUE(game.window()->canCopyToScreen());
+    ASSERT_TRUE(game.window()->canCopyBackBufferRect());
     zeph::Renderer& renderer = *game.renderer();
     const zeph::Texture& texture = renderer.defaultTexture();
     float firstX = 10;
@@ -649,7 +652,7 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
         int w = 0, h = 0;
         return vorn_test::captureWindow(game.window()->sdlWindow(), &w, &h);
     };
-    settleWindow(game, [&] { scene(200, 1), game.drawBatches(view, camera.transform()); });
+    settleWindow(game, [&] { scene(200, 1), game.showFrame(view, camera.transform()); });
 
     // Moved a little, moved away, cut out (alpha below a half), then moved together with the
     // other quad far from it (two parts): each time the window drawn in part equals the
@@ -661,12 +664,12 @@ TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
         firstX = first;
         const uint64_t parts = game.partFramesDrawn();
         scene(x, alpha);
-        game.drawBatches(view, camera.transform());
+        game.showFrame(view, camera.transform());
         EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
         const std::vector<vorn_test::Pixel> inPart = capture();
         exposeWindow(game);
         scene(x, alpha);
-        game.drawBatches(view, camera.transform());
+        game.showFrame(view, camera.transform());
         EXPECT_EQ(game.partFramesDrawn(), parts + 1) << x;
         const std::vector<vorn_test::Pixel> whole = capture();
         ASSERT_EQ(inPart.size(), whole.size());

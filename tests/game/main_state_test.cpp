@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,14 +21,17 @@
 #include "support/virtual_pad.h"
 #include "support/x_server.h"
 #include "zeph/core/assert.h"
+#include "zeph/render_gl2/renderer.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
+#include "battle_layout.h"
 #include "difficulty.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
 #include "main_state.h"
+#include "screen_state.h"
 #include "sound_player.h"
 
 using zeph::EntityRef;
@@ -77,8 +81,12 @@ struct MainStateProbe {
     void turnTick() { m.turnTick(); }
     void openSubmenu(Menu* sub, Menu* parent, unsigned row) { m.openSubmenu(sub, parent, row); }
     void confirmCommand() { m.confirmCommand(); }
+    Music* bossMusic(unsigned i) { return m._bossMusic[i]; }
     void popMenu() { m.popMenu(); }
     void popMessage() { m.popMessage(); }
+    void announceParty(unsigned level) { m._announceParty(level); }
+    const std::string& partyCard() { return m._partyCard; }
+    uint64_t partyCardLeft() { return m._partyCardNs; }
     zeph::Sprite* tomb() { return &m._tombSprite; }
     // The minions shown, in their places: each one's picture and its HP number.
     std::vector<std::pair<EntityRef, EntityRef>> minions()
@@ -380,6 +388,125 @@ TEST_F(MainStateTest, KeysOnTheBossTurnDriveTheMenusAndF1AbandonsTheBattle)
     }
 }
 
+TEST_F(MainStateTest, WhileAMessageShowsOnlyOkAndCancelReachItAndTheLastOkStopsThere)
+{
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        size_t messages; // left afterwards
+        size_t menus;    // on the stack
+        unsigned selected; // in the root menu
+    } presses[] = {
+        {"down does nothing", SDL_SCANCODE_DOWN, 3, 1, 0},
+        {"up does nothing", SDL_SCANCODE_UP, 3, 1, 0},
+        {"cancel dismisses one", SDL_SCANCODE_ESCAPE, 2, 1, 0},
+        {"ok dismisses one", SDL_SCANCODE_SPACE, 1, 1, 0},
+        {"the ok that dismisses the last opens no menu", SDL_SCANCODE_RETURN, 0, 1, 0},
+        {"the next ok reaches the menu", SDL_SCANCODE_RETURN, 0, 2, 0},
+    };
+    probe->startBattle(20);
+    probe->messages().clear();
+    enableAll(probe->root());
+    probe->setState(AwaitingCommand);
+    probe->stack() = {probe->root()};
+    for (const char* text : {"One.", "Two.", "Three."}) ms->addMessage(text);
+    probe->updateFrame(); // nothing held
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        {
+            HeldKey held(p.key);
+            for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+        }
+        probe->updateFrame(); // released
+        EXPECT_EQ(probe->messages().size(), p.messages);
+        EXPECT_EQ(probe->stack().size(), p.menus);
+        EXPECT_EQ(probe->root()->selected(), p.selected);
+        EXPECT_EQ(ms->state(), AwaitingCommand);
+    }
+}
+
+// The sounds the mixer is playing now, by the file each came from.
+std::vector<std::string> playingSounds(SoundPlayer* player, const std::filesystem::path& dir,
+                                       std::initializer_list<const char*> files)
+{
+    std::vector<std::string> out;
+    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) {
+        if (!Mix_Playing(channel)) continue;
+        std::string name = "?";
+        for (const char* file : files) {
+            Sound* s = player->loadSound((dir / file).string()); // the cached record
+            if (s && s->chunk == Mix_GetChunk(channel)) name = file;
+        }
+        out.push_back(name);
+    }
+    return out;
+}
+
+TEST_F(MainStateTest, EachMenuKeyPlaysItsSoundOnceAndANoOpIsSilent)
+{
+    enum Entries { All, First, None }; // enabled in the target menu
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        bool onRoot; // else the target menu is open over it
+        Entries entries;
+        const char* sound; // nullptr: none
+    } cases[] = {
+        {"down moves", SDL_SCANCODE_DOWN, false, All, "menu_move.ogg"},
+        {"up wraps round", SDL_SCANCODE_UP, false, All, "menu_move.ogg"},
+        {"return opens a sub-menu", SDL_SCANCODE_RETURN, true, All, "menu_confirm.ogg"},
+        {"escape goes back", SDL_SCANCODE_ESCAPE, false, All, "menu_cancel.ogg"},
+        // As the summons are with five minions out: the menu opens, nothing in it may be taken.
+        {"return where every entry is disabled", SDL_SCANCODE_RETURN, false, None, "menu_refuse.ogg"},
+        {"down with nowhere to go", SDL_SCANCODE_DOWN, false, First, nullptr},
+        {"escape on the root menu", SDL_SCANCODE_ESCAPE, true, All, nullptr},
+    };
+    const auto files = {"menu_move.ogg", "menu_confirm.ogg", "menu_cancel.ogg", "menu_refuse.ogg"};
+    const std::filesystem::path data = VORN_TEST_DATA_DIR;
+    probe->startBattle(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Menu* target = probe->target();
+        enableAll(target);
+        select(target, 0);
+        select(probe->root(), 0);
+        for (unsigned i = c.entries == None ? 0 : 1; c.entries != All && i < target->entries().size(); ++i)
+            target->setEntryEnabled(i, false);
+        probe->setState(AwaitingCommand);
+        probe->stack() = c.onRoot ? std::vector<Menu*>{probe->root()} : std::vector<Menu*>{probe->root(), target};
+        probe->updateFrame(); // nothing held
+        Mix_HaltChannel(-1);
+        {
+            // Held for a few frames: one press, one sound.
+            HeldKey held(c.key);
+            for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+        }
+        EXPECT_EQ(playingSounds(game->soundPlayer(), data, files),
+                  c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
+        probe->updateFrame(); // released
+    }
+}
+
+// The mixer is held still so the fade stays where the change of form left it.
+TEST_F(MainStateTest, AChangeOfFormFadesTheOldMusicOutAndItsOwnIn)
+{
+    probe->startBattle(20);
+    SoundPlayer* player = game->soundPlayer();
+    ASSERT_NE(probe->bossMusic(1), nullptr);
+    ASSERT_EQ(player->currentMusic(), probe->bossMusic(0));
+    Mix_PauseMusic();
+    ms->bossTransformed(1);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    EXPECT_EQ(player->pendingMusic(), probe->bossMusic(1));
+    probe->updateFrame();
+    EXPECT_EQ(player->currentMusic(), probe->bossMusic(0)) << "the old music has not gone yet";
+    Mix_HaltMusic(); // the fade-out's end
+    probe->updateFrame();
+    EXPECT_EQ(player->pendingMusic(), nullptr);
+    EXPECT_EQ(player->currentMusic(), probe->bossMusic(1));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
 TEST_F(MainStateTest, AFallBlinksToTheTombAndARevivalBackToTheHero)
 {
     constexpr uint64_t step = 50000000; // half a blink
@@ -461,14 +588,14 @@ TEST_F(MainStateTest, SecondBattleReplacesTheWholeScene)
     auto names = namesUnderRoot(probe->entities());
     EXPECT_EQ(names["bg"], 1);
     EXPECT_EQ(names["Boss"], 1);
-    EXPECT_EQ(names["text"], 4);
+    EXPECT_EQ(names["text"], 5); // the heroes' names and the boss's element
     EXPECT_EQ(names[""], 7); // three boss bars and four hero bars
     EXPECT_EQ(names["status"], 12); // three per hero, all clear again
     EXPECT_EQ(names["minion"], 0);
     for (const Hero& hero : ms->battle()->heroes()) EXPECT_EQ(names[hero.name], 1) << hero.name;
     int total = 0;
     for (auto& [name, n] : names) total += n;
-    EXPECT_EQ(total, 1 + 1 + 4 + 4 + 7 + 12);
+    EXPECT_EQ(total, 1 + 1 + 5 + 4 + 7 + 12);
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(probe->sprites().get(probe->status(i, k))->color().w(), 0);
 
@@ -848,13 +975,19 @@ TEST_F(MainStateTest, AreaHitsShowTheirNumbersAtEachMinion)
 
     const unsigned power = battle->rules().spellPowerFor(4, battle->hero(3));
     ASSERT_GE(power, 30u);
+    // What each one loses: the plain swipe by its element, at most what it has.
+    std::multiset<std::string> lost{std::to_string(power)};
+    for (const Minion& m : battle->minions())
+        lost.insert(std::to_string(std::min(unsigned(battle->rules().elementFactor(0, m.element) * power), m.hp)));
     battle->castSpell(3, 4, NoTarget); // the ninja's swipe: the boss and every minion
     std::vector<zeph::Vector3> numbers;
+    std::multiset<std::string> shown;
     for (EntityRef e = probe->entities().root().firstChild(); e.isValid(); e = e.nextSibling())
-        if (probe->anims().get(e) && probe->texts().get(e)) {
-            EXPECT_EQ(probe->texts().get(e)->text(), std::to_string(power));
+        if (probe->anims().get(e) && probe->texts().get(e) && e.name() == std::string("text")) {
+            shown.insert(probe->texts().get(e)->text());
             numbers.push_back(e.transform().translation());
         }
+    EXPECT_EQ(shown, lost);
     ASSERT_EQ(numbers.size(), 1u + places.size()); // the boss's, then one per minion
     for (size_t k = 0; k < places.size(); ++k) {
         bool found = false;
@@ -907,10 +1040,11 @@ TEST_F(MainStateTest, StatusIconsShowWhatTheBattleInflicted)
     EXPECT_EQ(probe->sprites().get(probe->status(2, 2))->color().w(), 0);
 }
 
-TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
+TEST_F(MainStateTest, ABattleEndsOnlyOnceItsLastFallAndWordsHaveBeenShown)
 {
-    // The frame drawn as a battle ends stays on screen under the next screen. Here the last
-    // fall comes one frame before the end, while its death blink shows the standing picture.
+    // The last fall comes one frame before the end, in the middle of its death blink. The last
+    // words wait for a key like any message; the fall is held for a second and a half; only
+    // then is the battle over, the fallen on their tombs, and the credits queued if the boss fell.
     const struct {
         const char* name;
         bool bossFalls;
@@ -920,7 +1054,10 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
         {"a storm fells the last heroes", false, "Sadly, no trace of them was ever found."},
     };
     const uint64_t frame = 16666666;
+    const int holdFrames = 90; // 1.5 s of battle time
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->setNextState(nullptr);
         probe->startBattle(20);
         Battle* battle = ms->battle();
         probe->setState(TurnsRunning);
@@ -929,23 +1066,74 @@ TEST_F(MainStateTest, TheBattlesLastFrameShowsEveryFallenCharacterOnItsTomb)
 
         battle->damage(0, 100000, 0); // long fallen: its blink is over
         for (int i = 0; i < 60; ++i) probe->anims().update(frame);
-        ASSERT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name;
+        ASSERT_EQ(sprite(probe->hero(0)), probe->tomb());
         battle->bossCommand(Curse::Storm, NoTarget); // hits the fallen one again
         if (c.bossFalls) battle->damage(4, 4294967295u, 0);
-        probe->updateFrame();
+        int frames = 0;
+        probe->updateFrame(), ++frames;
         EntityRef last = c.bossFalls ? probe->boss() : probe->hero(3);
-        ASSERT_NE(sprite(last), probe->tomb()) << c.name << ": the blink starts on the standing picture";
-        EXPECT_EQ(sprite(probe->hero(0)), probe->tomb()) << c.name << ": hit again, it stays on its tomb";
+        ASSERT_NE(sprite(last), probe->tomb()) << "the blink starts on the standing picture";
+        EXPECT_EQ(sprite(probe->hero(0)), probe->tomb()) << "hit again, it stays on its tomb";
 
         while (!probe->messages().empty()) probe->popMessage();
-        probe->updateFrame(); // the battle's last frame
-        ASSERT_EQ(ms->state(), BattleOver) << c.name;
-        ASSERT_FALSE(probe->messages().empty());
-        EXPECT_EQ(probe->messages().front(), c.lastWords);
+        probe->updateFrame(), ++frames; // the turn step finds the battle decided
+        EXPECT_EQ(ms->state(), BattleEnding);
+        ASSERT_EQ(probe->messages().size(), 1u);
+        EXPECT_EQ(unwrapped(probe->messages().front()), c.lastWords);
+        for (int i = 0; i < 5; ++i) probe->updateFrame(), ++frames;
+        EXPECT_EQ(ms->state(), BattleEnding) << "the last words wait for a key";
+        probe->popMessage();
+        while (ms->state() == BattleEnding && frames < 200) {
+            EXPECT_EQ(game->nextState(), nullptr) << "credits queued before the end was shown";
+            probe->updateFrame(), ++frames;
+        }
+        ASSERT_EQ(ms->state(), BattleOver);
+        EXPECT_GE(frames, holdFrames);
+        EXPECT_LE(frames, holdFrames + 2);
+        EXPECT_EQ(game->nextState(), c.bossFalls ? static_cast<GameState*>(game->splashState()) : nullptr);
         for (unsigned i = 0; i < 4; ++i)
-            EXPECT_EQ(sprite(probe->hero(i)) == probe->tomb(), battle->hero(i).hp == 0) << c.name << ", hero " << i;
-        EXPECT_EQ(sprite(probe->boss()) == probe->tomb(), c.bossFalls) << c.name;
-        probe->messages().clear();
+            EXPECT_EQ(sprite(probe->hero(i)) == probe->tomb(), battle->hero(i).hp == 0) << "hero " << i;
+        EXPECT_EQ(sprite(probe->boss()) == probe->tomb(), c.bossFalls);
+
+        // Nothing of it is said in the next battle, whether the heroes or the boss fell.
+        ms->addMessage("A word of the battle before.");
+        probe->startBattle(40);
+        EXPECT_TRUE(probe->messages().empty());
+    }
+    game->setNextState(nullptr);
+}
+
+TEST_F(MainStateTest, ANewPartysCardHoldsTheClockUntilItGoesOrIsDismissed)
+{
+    const float top = probe->viewBox().max().y();
+    auto centre = [&] { return vorn_test::readPixels(400, int(top), 480, 60); }; // window pixels
+    for (bool dismiss : {false, true}) {
+        SCOPED_TRACE(dismiss ? "dismissed" : "left to go");
+        probe->startBattle(40);
+        probe->setState(BattleOver); // a still scene to compare with
+        probe->updateFrame();
+        const auto plain = centre();
+        probe->setState(TurnsRunning);
+        probe->announceParty(40);
+        EXPECT_EQ(probe->partyCard(), "A stronger party arrives: level 40");
+        const unsigned cursor = ms->battle()->clockCursor();
+        probe->updateFrame();
+        EXPECT_NE(centre(), plain) << "the card is drawn";
+        int frames = 1;
+        if (dismiss) {
+            probe->updateFrame(), ++frames; // nothing held
+            HeldKey held(SDL_SCANCODE_RETURN);
+            probe->updateFrame(), ++frames;
+        }
+        while (probe->partyCardLeft() > 0 && frames < 300) {
+            EXPECT_EQ(ms->battle()->clockCursor(), cursor) << "the clock waits for the card";
+            probe->updateFrame(), ++frames;
+        }
+        const uint64_t tick = 16666666;
+        EXPECT_EQ(frames, dismiss ? 3 : int((layout.partyCardNs + tick - 1) / tick)); // two seconds of frames
+        probe->setState(BattleOver);
+        probe->updateFrame();
+        EXPECT_EQ(centre(), plain);
     }
 }
 
@@ -1061,6 +1249,46 @@ TEST_F(MainStateTest, FrameShowsTheMenusOrInsteadTheMessageBox)
     EXPECT_EQ(menuArea(), plainMenu);
     EXPECT_NE(boxArea(), plainBox);
     EXPECT_EQ(probe->stack().size(), 1u);
+}
+
+TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
+{
+    probe->startBattle(20);
+    probe->setState(BattleOver); // a still scene
+    const int scale = game->window()->width() / 640;
+    // Window pixels of each bar, the boss's three and the heroes' four.
+    std::vector<std::array<int, 4>> bars;
+    for (unsigned k = 0; k < 3; ++k) {
+        const zeph::Vector3 at = probe->bossBar(k).parent().transform().translation();
+        bars.push_back({int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale});
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        const zeph::Vector3 at = probe->heroBar(i).parent().transform().translation();
+        bars.push_back({int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale});
+    }
+    auto readBars = [&] {
+        std::vector<std::vector<vorn_test::Rgba>> out;
+        for (const auto& b : bars) out.push_back(vorn_test::readPixels(b[0], b[1], b[2], b[3]));
+        return out;
+    };
+    probe->updateFrame();
+    const auto plain = readBars();
+
+    // A message of several lines.
+    ms->addMessage("Sadly, no trace of them was ever found. Sadly, no trace of them was ever found. Sadly, no "
+                   "trace of them.");
+    EXPECT_GE(std::count(probe->messages().front().begin(), probe->messages().front().end(), '\n'), 1);
+    probe->updateFrame();
+    EXPECT_EQ(readBars(), plain);
+
+    // A number over the middle of the box shows its own colour there.
+    const Frame* box = probe->messageFrame();
+    const zeph::Vector3 at(box->position.x() + box->size.x() / 2, box->position.y() + box->size.y() / 2, layout.hitNumberZ);
+    probe->createFloatingText("888", at, zeph::Vector4(1.0f, 0.94f, 0.62f, 1.0f));
+    probe->updateFrame();
+    const auto area = vorn_test::readPixels(int(at.x()) * scale, int(at.y()) * scale, 40 * scale, 20 * scale);
+    auto near = [](const vorn_test::Rgba& p) { return p.r > 230 && p.g > 215 && p.b > 130 && p.b < 190; };
+    EXPECT_TRUE(std::any_of(area.begin(), area.end(), near)) << "the number is hidden behind the box";
 }
 
 TEST_F(MainStateTest, WithoutTheFocusTheBattleStandsStillAndGoesOnWhereItStopped)
@@ -1233,6 +1461,29 @@ TEST_F(FullHdScreenTest, At1920x1080EveryUnitIsAThreeByThreeBlock)
         }
     EXPECT_EQ(broken, 0) << "units split across pixels";
     EXPECT_GT(varied, 10000) << "the scene was drawn";
+}
+
+TEST_F(MainStateTest, AStillBattleSceneChangesNothingWhateverTheInterpolation)
+{
+    probe->startBattle(1);
+    probe->updateFrame();
+    zeph::Renderer& renderer = *game->renderer();
+    // The screen's sprites and texts as its frame fills them, nothing moving between frames.
+    auto fill = [&](float interp) {
+        renderer.clearBatches();
+        probe->entities().updateWorldTransform();
+        probe->sprites().render(interp);
+        probe->texts().render(interp, &renderer);
+    };
+    fill(0.f);
+    renderer.renderBatches();
+    for (float interp = 0.01f; interp < 1.f; interp += 0.0173f) {
+        fill(interp);
+        const std::optional<zeph::Box2> changed = renderer.changedArea();
+        ASSERT_TRUE(changed.has_value());
+        EXPECT_TRUE(changed->isEmpty()) << "at " << interp << ": " << changed->min().transpose() << " - "
+                                        << changed->max().transpose();
+    }
 }
 
 TEST_F(MainStateTest, AResizeDuringABattleKeepsTheSceneWholeAndOnScreen)

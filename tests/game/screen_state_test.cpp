@@ -2,14 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "game.h"
 #include "main_state.h"
 #include "screen_state.h"
 #include "zeph/sys_sdl2/sys_module.h"
+#include "sound_player.h"
+#include "support/ogg_writer.h"
 #include "support/temp_dir.h"
 #include "support/virtual_pad.h"
 #include "support/x_display.h"
@@ -58,6 +62,8 @@ struct ScreenFixture : ::testing::Test {
     {
         ASSERT_TRUE(writeQuadrants((dir.path() / "splash.png").string(), red, blue, green, white));
         ASSERT_TRUE(writeQuadrants((dir.path() / "credits.png").string(), yellow, yellow, blue, blue));
+        ASSERT_TRUE(vorn_test::writeOggTone(dir.path() / "title.ogg", 1.0, 440.0));
+        ASSERT_TRUE(vorn_test::writeOggTone(dir.path() / "credits.ogg", 1.0, 660.0));
         game = std::make_unique<Game>(1, argv);
         ASSERT_TRUE(game->initialize()) << game->startupError();
         ASSERT_NE(game->splashState(), nullptr);
@@ -308,4 +314,59 @@ TEST_F(ScreenFixture, WithoutFramebufferObjectsTheTitleIsDrawnStraightIntoTheWin
     size_t different = 0;
     for (size_t i = 0; i < direct.size(); ++i) different += !(direct[i] == offscreen[i]);
     EXPECT_EQ(different, 0u);
+}
+
+TEST_F(ScreenFixture, ThePromptBlinksByTheScreensClock)
+{
+    // The game's font beside the test's pictures; a clock and an event source of the test's own.
+    for (const char* file : {"8-bit_operator+_regular_23.json", "8-bit_operator+_regular_23.png", "menu.png"})
+        std::filesystem::copy_file(std::filesystem::path(VORN_TEST_DATA_DIR) / file, dir.path() / file);
+    game->shutdown();
+    game = std::make_unique<Game>(1, argv);
+    ASSERT_TRUE(game->initialize()) << game->startupError();
+    ScreenState* screen = static_cast<ScreenState*>(game->splashState());
+    uint64_t now = 0;
+    screen->setClock([&] { return now; });
+    std::vector<std::vector<Pixel>> frames;
+    screen->setEventWait([&] {
+        int w = 0, h = 0;
+        const auto pixels = vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+        // The bottom tenth of the window, where the prompt stands.
+        frames.emplace_back(pixels.end() - std::ptrdiff_t(w) * (h / 10), pixels.end());
+        now += ScreenState::promptBlinkNs;
+        if (frames.size() == 3) screen->quit();
+    });
+    game->setNextState(screen);
+    game->run();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NE(frames[0], frames[1]) << "the prompt does not blink";
+    EXPECT_EQ(frames[0], frames[2]);
+    // Shown in the first, it is white on the ink of its ring.
+    EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), Pixel{20, 12, 28}), 0);
+}
+
+TEST_F(ScreenFixture, ThePictureScreenPlaysItsThemeWhileItRunsAndStopsItAtTheEnd)
+{
+    const struct {
+        const char* picture;
+        const char* theme;
+    } cases[] = {{"splash.png", "title.ogg"}, {"credits.png", "credits.ogg"}, {"splash.png", "title.ogg"}};
+    ScreenState* screen = game->splashState();
+    SoundPlayer* player = game->soundPlayer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        screen->setImage(c.picture);
+        std::string playing;
+        int mixerPlaying = 0;
+        screen->setEventWait([&] {
+            playing = player->currentMusic() ? player->currentMusic()->name : "";
+            mixerPlaying = Mix_PlayingMusic();
+            screen->quit();
+        });
+        screen->run();
+        EXPECT_EQ(playing, (dir.path() / c.theme).string());
+        EXPECT_EQ(mixerPlaying, 1);
+        EXPECT_EQ(Mix_PlayingMusic(), 0) << "the theme goes with the screen";
+        EXPECT_EQ(player->currentMusic(), nullptr);
+    }
 }

@@ -1,7 +1,12 @@
 // The player's settings file: what a missing, good, broken or unwritable file gives.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -71,6 +76,13 @@ TEST_F(SettingsFixture, WhatEachFileGives)
         {"volume negative", R"({"volume": -10})", defaults, "\"volume\""},
         {"volume not whole", R"({"volume": 45.5})", defaults, "\"volume\""},
         {"volume a boolean", R"({"volume": true})", defaults, "\"volume\""},
+        {"volume beyond every integer type", R"({"volume": 1e19})", defaults, "\"volume\" (not a whole number"},
+        {"volume 2^63", R"({"volume": 9223372036854775808})", defaults, "\"volume\" (not a whole number"},
+        {"volume 2^64 - 1", R"({"volume": 18446744073709551615, "muted": true})", {false, 100, true}, "\"volume\""},
+        {"volume beyond int", R"({"volume": 4294967396})", defaults, "\"volume\" (not a whole number"},
+        {"nested too deep", nullptr, defaults, "is not valid JSON (* Line 1, Column 1001: Nesting deeper than 1000"},
+        {"trailing comma", "{\"volume\": 50,\n}", defaults, "(* Line 2, Column 1: A trailing comma is not allowed.)"},
+        {"garbage after a NUL", "{\"volume\": 50}\0x", defaults, "(* Line 1, Column 15: Extra data after"},
         {"difficulty", R"({"difficulty": "hard", "volume": 90})", {false, 90, false, "hard"}, nullptr},
         {"a file from before the difficulty", R"({"fullscreen": true, "volume": 70, "muted": true})",
          {true, 70, true, "normal"}, nullptr},
@@ -86,6 +98,8 @@ TEST_F(SettingsFixture, WhatEachFileGives)
         std::error_code ec;
         fs::remove(file, ec);
         if (c.text) write(c.text);
+        if (std::string(c.name) == "nested too deep") write(std::string(1001, '[') + std::string(1001, ']'));
+        if (std::string(c.name) == "garbage after a NUL") write(std::string("{\"volume\": 50}\0x", 16));
         capture.clear();
         SettingsFile settings(file, log);
         EXPECT_EQ(settings.load(), c.expected);
@@ -96,6 +110,56 @@ TEST_F(SettingsFixture, WhatEachFileGives)
             EXPECT_NE(lines[0].find(c.warning), std::string::npos) << lines[0];
         }
     }
+}
+
+TEST_F(SettingsFixture, WhatIsNotARegularFileIsRefusedAtOnceWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "(a FIFO, not a regular file)"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "(a device, not a regular file)"},
+        {"a directory", [&] { fs::create_directory(file); }, "(a directory, not a regular file)"},
+        {"a file of 5 MiB", [&] { write("{\"volume\": 5" + std::string(5 << 20, ' ') + "}"); }, "(larger than 4 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(file, ec);
+        c.make();
+        capture.clear();
+        EXPECT_EQ(SettingsFile(file, log).load(), Settings());
+        const auto lines = capture.linesStartingWith("game: Settings file \"" + file.string() + "\" cannot be read ");
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(capture.lines());
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(SettingsFixture, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    SettingsFile settings(file, log);
+    ASSERT_TRUE(settings.save({true, 80, false}));
+    const std::string old = read(file);
+    // No file may grow past 16 bytes: the write fails as on a full disk, with EFBIG instead
+    // of the signal that would end the process.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved16 = settings.save({false, 20, true});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved16);
+    EXPECT_EQ(read(file), old);
+    EXPECT_FALSE(fs::exists(fs::path(file).concat(".tmp")));
+    const auto lines = capture.linesStartingWith("game: Cannot save the settings to \"" + file.string() + "\": writing ");
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(capture.lines());
+    EXPECT_NE(lines[0].find("failed: File too large"), std::string::npos) << lines[0];
 }
 
 TEST_F(SettingsFixture, SavedSettingsReadBackAsAJsonObjectOfTheirKeys)
@@ -122,7 +186,7 @@ TEST_F(SettingsFixture, AnUnwritableDirectoryGivesOneWarningAndTheGameGoesOn)
     EXPECT_FALSE(settings.save({true, 50, true}));
     EXPECT_FALSE(settings.save({true, 40, true}));
     EXPECT_EQ(warnings(), 1u);
-    EXPECT_EQ(capture.linesStartingWith("game: Cannot save the settings to \"" + (dir.path() / "blocked" / "settings.json").string() + "\"").size(), 1u);
+    EXPECT_EQ(capture.linesStartingWith("game: Cannot save the settings to \"" + (dir.path() / "blocked" / "settings.json").string() + "\": cannot create \"" + (dir.path() / "blocked" / "settings.json.tmp").string() + "\": Not a directory").size(), 1u);
 }
 
 TEST_F(SettingsFixture, AnInterruptedWriteLeavesTheOldFile)

@@ -288,3 +288,84 @@ TEST_F(SoundFixture, PauseHoldsTheMusicAndTheEffectsAndResumeLetsThemGoOn)
     Mix_HaltMusic();
     player->releaseMusic(music);
 }
+
+// A paused mixer holds a fade where it is, so the test sees each step of a cross-fade without
+// racing the audio thread; halting the music stands for the end of the fade-out.
+TEST_F(SoundFixture, ACrossFadeFadesTheOldMusicOutAndTheNewOneIn)
+{
+    Music* old = player->loadMusic(tone);
+    Music* next = player->loadMusic(shortTone);
+    ASSERT_TRUE(old && next);
+
+    player->crossFade(nullptr, 500);
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "a missing track starts nothing";
+
+    // Nothing playing: the new music fades in at once. Long fades outlast the checks.
+    player->crossFade(old, 20000);
+    EXPECT_EQ(player->pendingMusic(), nullptr);
+    EXPECT_EQ(player->currentMusic(), old);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+
+    Mix_PauseMusic();
+    player->crossFade(next, 20000);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    EXPECT_EQ(player->pendingMusic(), next);
+    player->update();
+    EXPECT_EQ(player->pendingMusic(), next) << "the new music waits for the old one to go";
+    EXPECT_EQ(player->currentMusic(), old);
+
+    Mix_HaltMusic();
+    player->update();
+    EXPECT_EQ(player->pendingMusic(), nullptr);
+    EXPECT_EQ(player->currentMusic(), next);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+
+    player->stopMusic();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(player->currentMusic(), nullptr);
+    player->releaseMusic(old);
+    player->releaseMusic(next);
+}
+
+TEST_F(SoundFixture, AReplacedOrReleasedPendingMusicIsNeverStarted)
+{
+    const struct {
+        const char* what;
+        bool release; // else a playMusic replaces the cross-fade
+    } cases[] = {{"released while it waits", true}, {"replaced by playMusic", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Music* old = player->loadMusic(tone);
+        Music* next = player->loadMusic(shortTone);
+        player->playMusic(old);
+        Mix_PauseMusic();
+        player->crossFade(next, 500);
+        ASSERT_EQ(player->pendingMusic(), next);
+        if (c.release)
+            player->releaseMusic(next); // its last load: freed
+        else
+            player->playMusic(old);
+        EXPECT_EQ(player->pendingMusic(), nullptr);
+        Mix_HaltMusic();
+        player->update();
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        player->releaseMusic(old);
+        if (!c.release) player->releaseMusic(next);
+    }
+}
+
+TEST_F(SoundFixture, AScreenThemeThatCannotBeLoadedIsSilence)
+{
+    ScreenTheme theme;
+    theme.load(player.get(), dir.path()); // holds no title.ogg nor credits.ogg
+    EXPECT_EQ(countStartingWith("game: Failed to load music: "), 2);
+    for (const char* picture : {"splash.png", "credits.png"}) {
+        theme.choose(picture);
+        EXPECT_EQ(theme.chosen(), nullptr) << picture;
+        theme.start();
+        EXPECT_EQ(Mix_PlayingMusic(), 0) << picture;
+        theme.stop();
+    }
+    theme.release();
+}

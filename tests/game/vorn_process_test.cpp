@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +32,13 @@ bool startBattle(const fs::path& log)
     return started;
 }
 
+// A data directory with the shipped rules and nothing else: the game's, but without a picture.
+void writeRulesOnly(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(VORN_TEST_DATA_DIR) / "rules.json", dir / "rules.json");
+}
+
 bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
     auto at = lines.begin();
@@ -46,7 +55,7 @@ TEST(VornProcess, ATerminationSignalWhileTheSplashIsShownEndsTheGameCleanly)
 {
     TempDir tmp;
     const fs::path data = tmp.path() / "data"; // no pictures in it
-    fs::create_directories(data);
+    writeRulesOnly(data);
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", data.string()}});
     ASSERT_TRUE(vorn_test::waitForWindow("vorn"));
     vorn.signal(SIGTERM);
@@ -64,8 +73,10 @@ TEST(VornProcess, ATerminationSignalWhileTheSplashIsShownEndsTheGameCleanly)
 
 TEST(VornProcess, SpaceOnTheSplashStartsTheBattleAndAQuitRequestEndsIt)
 {
-    // Without any asset the battle screen still runs: nothing to see, but nothing breaks.
+    // Without any picture, sound or font the battle screen still runs: nothing to see, but
+    // nothing breaks.
     TempDir tmp;
+    writeRulesOnly(tmp.path());
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const bool pressed = vorn_test::keyDownInWindow("vorn", "space");
     bool started = false;
@@ -99,15 +110,111 @@ TEST(VornProcess, AQuitRequestAfterTheBosssFallEndsTheGameInsteadOfStartingTheCr
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
     const fs::path log = tmp.path() / "log.txt";
     ASSERT_TRUE(startBattle(log));
-    // The fall queues the credits screen, whose picture is asked for at once.
-    ASSERT_TRUE(vorn_test::waitForLine(log, "render_gl2: Texture \"credits.png\" not preloaded."));
+    // A second of frames: the fall has come and its message waits; the credits wait for it.
+    bool running = false;
+    for (int i = 0; i < 1500 && !running; ++i) {
+        for (const std::string& line : readLines(log)) running = running || line.rfind("game: Fps: ", 0) == 0;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(running);
     vorn.signal(SIGTERM);
     EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
     auto lines = readLines(log);
-    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "render_gl2: Texture \"credits.png\" not preloaded.",
-                                "game: Stopping main state...", "sys_sdl2: System shutdown..."}));
+    EXPECT_TRUE(inOrder(lines, {"game: Starting main state...", "game: Turn", "game: Stopping main state...",
+                                "sys_sdl2: System shutdown..."}));
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "render_gl2: Texture \"credits.png\" not preloaded."), lines.end());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "game: Stopping game...");
+}
+
+TEST(VornProcess, FifosAsDataFilesNeitherBlockTheStartNorATerminationRequest)
+{
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    fs::create_directories(data);
+    fs::create_directories(tmp.path() / "user-data" / "vorn");
+    for (const fs::path& fifo : {data / "rules.json", data / "splash.png", data / "bg.png",
+                                 data / "music1.ogg", data / "hit.ogg", tmp.path() / "user-data" / "vorn" / "settings.json"})
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", data.string()}});
+    const fs::path log = tmp.path() / "log.txt";
+    ASSERT_TRUE(startBattle(log));
+    ASSERT_TRUE(vorn_test::waitForLine(log, "sys_sdl2: Unable to read \"rules.json\": a FIFO, not a regular file."));
+    vorn.signal(SIGTERM);
+    // Generous for a loaded machine; a blocked loader would never end at all.
+    EXPECT_EQ(vorn.waitExit(std::chrono::seconds(5)), 0);
+    const auto lines = readLines(log);
+    for (const std::string& line : std::vector<std::string>{
+             "sys_sdl2: Unable to load image \"splash.png\": a FIFO, not a regular file",
+          "sys_sdl2: Unable to load image \"bg.png\": a FIFO, not a regular file",
+          "game: Settings file \"" + (tmp.path() / "user-data" / "vorn" / "settings.json").string() +
+              "\" cannot be read (a FIFO, not a regular file); using the defaults."})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+TEST(VornProcess, RulesOfTheWrongShapeAreRefusedAsVornSimRefusesThem)
+{
+    const struct {
+        const char* text;
+        std::string logged; // the start of the one line saying why, or that they were applied
+    } cases[] = {
+        {"[1, 2]", "game: rules file 'rules.json' does not hold a JSON object; the built-in rules are used."},
+        {"{\"boss\": {\"init\": 1,}}", "sys_sdl2: Error while parsing json \"rules.json\": * Line 1, Column 21"},
+        {"{\"boss\": {\"init\": 3}}", "game: Boss: 5000/3500/1000, 3"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        std::ofstream(tmp.path() / "rules.json") << c.text;
+        GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+        const fs::path log = tmp.path() / "log.txt";
+        ASSERT_TRUE(startBattle(log)) << c.text;
+        vorn.signal(SIGTERM);
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0) << c.text;
+        const auto lines = readLines(log);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }),
+                  1)
+            << c.text;
+        // A refused file is not applied, not even in part.
+        const bool applied = std::any_of(lines.begin(), lines.end(),
+                                         [](const std::string& l) { return l.rfind("game: Boss: ", 0) == 0; });
+        EXPECT_EQ(applied, c.logged.rfind("game: Boss: ", 0) == 0) << c.text;
+    }
+}
+
+TEST(VornProcess, AFontDescriptionThatCannotBeUsedStopsTheStart)
+{
+    const std::string description = "8-bit_operator+_regular_23.json";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string said;
+    } cases[] = {
+        {"not an object", [](const fs::path& f) { std::ofstream(f) << "[1, 2]"; },
+         "vorn: the font description \"" + description + "\" does not hold a JSON object"},
+        {"no picture", [](const fs::path& f) { std::ofstream(f) << R"({"chars": []})"; },
+         "vorn: the font description \"" + description + "\" names no picture in \"file\""},
+        {"a FIFO", [](const fs::path& f) { mkfifo(f.c_str(), 0600); },
+         "vorn: the font description cannot be used: Unable to read \"" + description +
+             "\": a FIFO, not a regular file."},
+        {"not JSON", [](const fs::path& f) { std::ofstream(f) << "{\"file\": \"a.png\",}"; },
+         "vorn: the font description cannot be used: Error while parsing json \"" + description +
+             "\": * Line 1, Column 18: A trailing comma is not allowed."},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        c.make(tmp.path() / description);
+        GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.what;
+        const auto err = readLines(tmp.path() / "stderr.txt");
+        ASSERT_EQ(err.size(), 1u) << c.what;
+        EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];
+        EXPECT_NE(err[0].find("(see log.txt)"), std::string::npos) << err[0];
+        const auto lines = readLines(tmp.path() / "log.txt");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("game: Cannot start: the font description ", 0) == 0;
+        })) << c.what;
+    }
 }
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
@@ -121,6 +228,9 @@ TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
         std::string said;
     } cases[] = {
         {{{"SDL_VIDEODRIVER", "no_such_driver"}}, "sys_sdl2: SDL initialization failed: ", "vorn: cannot start SDL: "},
+        // Under Wayland without XWayland: the player learns what the game needs.
+        {{{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DISPLAY", "no-such-wayland"}, {"XDG_RUNTIME_DIR", "/tmp"}}, "sys_sdl2: SDL initialization failed: ",
+         "vorn: cannot start SDL: "},
         {{{"SDL_VIDEODRIVER", "dummy"}}, "game: Cannot start: ", needs + "SDL_VIDEODRIVER asks for the \"dummy\""},
         {{{"DISPLAY", std::nullopt}}, "sys_sdl2: SDL initialization failed: ", needs + "DISPLAY is not set;"},
         {{{"DISPLAY", noGlx.name()}}, "sys_sdl2: Failed to create SDL window.",
@@ -135,10 +245,52 @@ TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
         EXPECT_EQ(err[0].rfind(c.said, 0), 0u) << err[0];
         EXPECT_NE(err[0].find("(see log.txt)"), std::string::npos) << err[0];
         EXPECT_EQ(err[0].find("GLEW"), std::string::npos) << err[0];
+        // Every failure names X11; the build tree has scripts/run to start a virtual display.
+        EXPECT_NE(err[0].find("needs an X11 display with OpenGL (GLX)"), std::string::npos) << err[0];
+        EXPECT_EQ(err[0].find("XWayland") != std::string::npos, c.env[0].first == "SDL_VIDEODRIVER") << err[0];
+        EXPECT_EQ(err[0].find("scripts/run") != std::string::npos, c.env[0].first == "DISPLAY") << err[0];
         auto lines = readLines(tmp.path() / "log.txt");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(c.logged, 0) == 0; }))
             << c.said;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "game: Stopping game...");
+    }
+}
+
+TEST(VornProcess, ADataDirectoryThatCannotServeIsSaidAndEndsTheGameBeforeItsWindow)
+{
+    TempDir tmp;
+    std::ofstream(tmp.path() / "plain") << "a file, not a directory\n";
+    fs::create_directories(tmp.path() / "empty");
+    const std::string none = " holds none of the game's files";
+    const struct {
+        GameProcess::Environment env;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{}, {"--data-dir", "/nonexistent"}, "the data directory \"/nonexistent\" (from --data-dir) does not exist"},
+        {{}, {"--data-dir", (tmp.path() / "plain").string()},
+         "the data directory \"" + (tmp.path() / "plain").string() + "\" (from --data-dir) is not a directory"},
+        {{}, {"--data-dir="}, "the data directory \"\" (from --data-dir) is an empty name"},
+        {{{"VORN_DATA_DIR", ""}}, {}, "the data directory \"\" (from VORN_DATA_DIR) is an empty name"},
+        {{{"VORN_DATA_DIR", (tmp.path() / "empty").string()}}, {},
+         "the data directory \"" + (tmp.path() / "empty").string() + "\" (from VORN_DATA_DIR)" + none},
+    };
+    for (const auto& c : cases) {
+        TempDir run;
+        GameProcess vorn(run.path(), c.env, c.args);
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 1) << c.said;
+        const auto err = readLines(run.path() / "stderr.txt");
+        ASSERT_EQ(err.size(), 1u) << c.said;
+        EXPECT_EQ(err[0].rfind("vorn: " + c.said, 0), 0u) << err[0];
+        const auto lines = readLines(run.path() / "log.txt");
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.rfind("game: Cannot start: " + c.said, 0) == 0; }),
+                  lines.end())
+            << c.said;
+        // No system layer, so no window.
+        EXPECT_FALSE(inOrder(lines, {"sys_sdl2: System initialization..."})) << c.said;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "game: Stopping game...");
     }
@@ -194,7 +346,7 @@ TEST(VornProcess, TheDataDirectoryAndWindowModeOptionsReachTheGame)
 {
     TempDir tmp;
     const fs::path data = tmp.path() / "option data";
-    fs::create_directories(data);
+    writeRulesOnly(data);
     GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", "/not/this/one"}}, {"--data-dir", data.string(), "--fullscreen"});
     ASSERT_TRUE(vorn_test::waitForWindow("vorn"));
     vorn.signal(SIGTERM);

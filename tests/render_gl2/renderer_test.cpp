@@ -16,7 +16,6 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zeph/core/assert.h"
-#include "zeph/render_gl2/changed_area.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/orthographic_camera.h"
 #include "zeph/render_gl2/pixel_viewport.h"
@@ -136,11 +135,14 @@ TEST_F(RendererTest, SpriteProgramBindsItsAttributesAndUniforms)
     EXPECT_EQ(renderer->spriteFormat().attributes().size(), 3u);
 }
 
-TEST_F(RendererTest, ShaderTextsAreSixteenLinesEach)
+TEST_F(RendererTest, ShaderTextsAreAsShipped)
 {
-    for (const char* text : {Renderer::vertexShaderText, Renderer::fragmentShaderText}) {
+    for (const auto& [text, lines] : {std::pair{Renderer::vertexShaderText, 14}, {Renderer::fragmentShaderText, 13}}) {
         const std::string s(text);
-        EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 16);
+        EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), lines);
+        // Nothing commented out, nothing passed on that the fragment shader does not read.
+        EXPECT_EQ(s.find("//"), std::string::npos);
+        EXPECT_EQ(s.find("varying highp   vec4 position"), std::string::npos);
         EXPECT_EQ(s.back(), '\n');
         EXPECT_EQ(s.rfind("#define lowp\n#define mediump\n#define highp\n", 0), 0u);
     }
@@ -341,9 +343,14 @@ TEST_F(RendererTest, BatchesCountAsUnchangedOnlyWhenTheyHoldWhatWasDrawnLast)
         addQuad(batch(redSheet), 0, 0, 32, 32, 0, Vector4(1, 1, 1, 1));
         addQuad(batch(blueSheet), 32, 0, 64, 32, 0, Vector4(1, 1, 1, 1));
     };
+    // As the game asks before drawing a frame again: nothing changed at all.
+    auto unchanged = [&] {
+        const std::optional<Box2> area = renderer->changedArea();
+        return area && area->isEmpty();
+    };
     // Nothing drawn yet: a scene is news.
     fillScene();
-    EXPECT_FALSE(renderer->batchesUnchanged());
+    EXPECT_FALSE(unchanged());
     drawFrame();
     const struct {
         const char* name;
@@ -360,10 +367,10 @@ TEST_F(RendererTest, BatchesCountAsUnchangedOnlyWhenTheyHoldWhatWasDrawnLast)
     for (const auto& c : cases) {
         fillScene();
         c.change();
-        EXPECT_EQ(renderer->batchesUnchanged(), c.unchanged) << c.name;
+        EXPECT_EQ(unchanged(), c.unchanged) << c.name;
         // Once drawn, the same batches are what the window shows.
         drawFrame();
-        EXPECT_TRUE(renderer->batchesUnchanged()) << c.name;
+        EXPECT_TRUE(unchanged()) << c.name;
         fillScene();
         drawFrame();
     }
@@ -385,44 +392,44 @@ TEST_F(RendererTest, TheChangedAreaBoundsWhatChangedAsItWasAndAsItIs)
     const struct {
         const char* name;
         std::function<void()> change; // on the filled scene
-        std::optional<std::vector<Box2>> boxes;
+        std::optional<Box2> bound; // empty: nothing changed
     } cases[] = {
-        {"nothing", [] {}, std::vector<Box2>{}},
+        {"nothing", [] {}, Box2()},
         {"the blue quad moved",
          [&] {
              batch(blueSheet).clear();
              addQuad(batch(blueSheet), 105, 100, 115, 110, 0, white);
          },
-         std::vector<Box2>{box(100, 100, 115, 110)}},
+         box(100, 100, 115, 110)},
         {"the red quad recoloured",
          [&] {
              batch(redSheet).clear();
              addQuad(batch(redSheet), 0, 0, 10, 10, 0, Vector4(1, 1, 1, 0.5f));
          },
-         std::vector<Box2>{box(0, 0, 10, 10)}},
+         box(0, 0, 10, 10)},
         {"both moved, far apart",
          [&] {
              renderer->clearBatches();
              addQuad(batch(redSheet), 1, 0, 11, 10, 0, white);
              addQuad(batch(blueSheet), 100, 101, 110, 111, 0, white);
          },
-         std::vector<Box2>{box(0, 0, 11, 10), box(100, 100, 110, 111)}},
+         box(0, 0, 110, 111)},
         {"a red quad more after it", [&] { addQuad(batch(redSheet), 50, 60, 70, 80, 0, white); },
-         std::vector<Box2>{box(50, 60, 70, 80)}},
+         box(50, 60, 70, 80)},
         {"a red quad more before it",
          [&] {
              batch(redSheet).clear();
              addQuad(batch(redSheet), 50, 60, 70, 80, 0, white);
              addQuad(batch(redSheet), 0, 0, 10, 10, 0, white);
          },
-         std::vector<Box2>{box(50, 60, 70, 80)}},
+         box(50, 60, 70, 80)},
         {"the red quad swapped for another",
          [&] {
              batch(redSheet).clear();
              addQuad(batch(redSheet), 20, 20, 30, 30, 0, white);
          },
-         std::vector<Box2>{box(0, 0, 10, 10), box(20, 20, 30, 30)}},
-        {"the blue batch gone", [&] { batch(blueSheet).clear(); }, std::vector<Box2>{box(100, 100, 110, 110)}},
+         box(0, 0, 30, 30)},
+        {"the blue batch gone", [&] { batch(blueSheet).clear(); }, box(100, 100, 110, 110)},
         {"a batch of another vertex format",
          [&] {
              addQuad(renderer->batchBuffer(renderer->spriteShader().program, &redSheet, &otherFormat), 0, 0, 1, 1, 0,
@@ -434,46 +441,18 @@ TEST_F(RendererTest, TheChangedAreaBoundsWhatChangedAsItWasAndAsItIs)
         fillScene();
         drawFrame();
         c.change();
-        const std::optional<ChangedArea> area = renderer->changedArea();
-        ASSERT_EQ(area.has_value(), c.boxes.has_value()) << c.name;
+        const std::optional<Box2> area = renderer->changedArea();
+        ASSERT_EQ(area.has_value(), c.bound.has_value()) << c.name;
         if (area) {
-            ASSERT_EQ(area->boxes().size(), c.boxes->size()) << c.name;
-            for (const Box2& expected : *c.boxes) {
-                const bool found = std::any_of(area->boxes().begin(), area->boxes().end(),
-                                               [&](const Box2& b) { return b.isApprox(expected); });
-                EXPECT_TRUE(found) << c.name << ": no box " << expected.min().transpose() << " - "
-                                   << expected.max().transpose();
+            EXPECT_EQ(area->isEmpty(), c.bound->isEmpty()) << c.name;
+            if (!c.bound->isEmpty()) {
+                EXPECT_TRUE(area->isApprox(*c.bound))
+                    << c.name << ": " << area->min().transpose() << " - " << area->max().transpose();
             }
         }
         renderer->clearBatches();
         drawFrame();
     }
-}
-
-TEST(ChangedAreaTest, BoxesThatTouchJoinAndTheFifthJoinsWhereTheUnionGrowsLeast)
-{
-    ChangedArea area;
-    area.add(Box2());
-    EXPECT_TRUE(area.empty());
-    // Two units apart count as touching; three do not.
-    area.add(Box2(Vector2(0, 0), Vector2(10, 10)));
-    area.add(Box2(Vector2(12, 0), Vector2(20, 10)));
-    ASSERT_EQ(area.boxes().size(), 1u);
-    EXPECT_TRUE(area.boxes()[0].isApprox(Box2(Vector2(0, 0), Vector2(20, 10))));
-    area.add(Box2(Vector2(23, 0), Vector2(30, 10)));
-    EXPECT_EQ(area.boxes().size(), 2u);
-    // A box bridging two joins all three.
-    area.add(Box2(Vector2(19, 5), Vector2(24, 6)));
-    ASSERT_EQ(area.boxes().size(), 1u);
-    EXPECT_TRUE(area.boxes()[0].isApprox(Box2(Vector2(0, 0), Vector2(30, 10))));
-    // Far apart: at most four; the fifth joins the nearest.
-    for (float x : {100.f, 200.f, 300.f}) area.add(Box2(Vector2(x, 0), Vector2(x + 10, 10)));
-    EXPECT_EQ(area.boxes().size(), 4u);
-    area.add(Box2(Vector2(315, 0), Vector2(320, 10)));
-    ASSERT_EQ(area.boxes().size(), 4u);
-    EXPECT_TRUE(std::any_of(area.boxes().begin(), area.boxes().end(), [](const Box2& b) {
-        return b.isApprox(Box2(Vector2(300, 0), Vector2(320, 10)));
-    }));
 }
 
 TEST_F(RendererTest, CompiledProgramsTakeTheirAttributeLocationsFromTheFormat)

@@ -153,6 +153,39 @@ TEST_F(SysFixture, EventsOutsideTheListAreLoggedAsUnknownAndIgnoredOnesSilently)
     EXPECT_EQ(log.linesStartingWith("sys_sdl2: Unknown SDL system event: ").size(), 1u);
 }
 
+TEST_F(SysFixture, OnlyKeyEventsCountAsPresses)
+{
+    // Every event carries key fields that name F11, as a stale stack could for an event
+    // whose type alone SDL fills in.
+    const struct {
+        uint32_t type;
+        int presses;
+    } cases[] = {
+        {SDL_APP_TERMINATING, 0},         {SDL_APP_LOWMEMORY, 0},
+        {SDL_APP_WILLENTERBACKGROUND, 0}, {SDL_APP_DIDENTERBACKGROUND, 0},
+        {SDL_APP_WILLENTERFOREGROUND, 0}, {SDL_APP_DIDENTERFOREGROUND, 0},
+        {SDL_KEYDOWN, 1},                 {SDL_KEYUP, 0},
+    };
+    int offered = 0;
+    sys.onKeyDown = [&](const SDL_KeyboardEvent&) {
+        ++offered;
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sdlEventName(c.type));
+        SDL_Event e{};
+        e.type = c.type;
+        e.key.type = c.type;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = SDL_SCANCODE_F11;
+        const uint32_t before = sys.keyPressCount(SDL_SCANCODE_F11);
+        offered = 0;
+        sys.dispatchSystemEvent(e);
+        EXPECT_EQ(int(sys.keyPressCount(SDL_SCANCODE_F11) - before), c.presses);
+        EXPECT_EQ(offered, c.presses);
+    }
+}
+
 TEST_F(SysFixture, WaitAndDispatchDeliversTheWaitedEventAndThePendingOnes)
 {
     int quits = 0;

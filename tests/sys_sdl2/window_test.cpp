@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/assertion_text.h"
 #include "support/log_capture.h"
 #include "support/x_display.h"
+#include "support/x_server.h"
+#include "support/window_manager.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -17,7 +21,7 @@ namespace {
 struct WindowFixture : ::testing::Test {
     LogCapture log;
     SysModule sys{log.dispatcher(), Trace};
-    Window* window = nullptr;
+    zeph::Window* window = nullptr;
     int emitted = 0;
     Connection connection;
 
@@ -46,6 +50,41 @@ struct WindowFixture : ::testing::Test {
         e.window.windowID = id;
         e.window.event = event;
         return e;
+    }
+};
+
+// A 96 x 64 window on an X server of its own, 1920 x 1080, under a window manager or alone.
+struct WindowOnOwnDisplay {
+    vorn_test::XServer server{"1920x1080x24"};
+    std::unique_ptr<vorn_test::WindowManager> manager;
+    std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    LogCapture log;
+    SysModule sys{log.dispatcher(), Trace};
+    zeph::Window* window = nullptr;
+
+    explicit WindowOnOwnDisplay(bool withManager)
+    {
+        if (withManager) manager = std::make_unique<vorn_test::WindowManager>(server.name());
+        setenv("DISPLAY", server.name().c_str(), 1);
+    }
+    ~WindowOnOwnDisplay()
+    {
+        if (sys.isInitialized()) sys.shutdown();
+        setenv("DISPLAY", oldDisplay.c_str(), 1);
+    }
+    bool start()
+    {
+        if (server.name().empty() || (manager && !manager->ready()) || !sys.initialize()) return false;
+        window = sys.createWindow("test window", 96, 64);
+        return window != nullptr;
+    }
+    bool settlesAt(int w, int h)
+    {
+        for (int i = 0; i < 200 && (window->width() != w || window->height() != h); ++i) {
+            sys.dispatchPendingEvents();
+            SDL_Delay(10);
+        }
+        return window->width() == w && window->height() == h;
     }
 };
 
@@ -153,29 +192,29 @@ TEST_F(WindowFixture, CreatingAValidWindowAgainFails)
     EXPECT_STREQ(window->title(), "test window");
 }
 
-TEST_F(WindowFixture, FullscreenCoversTheDisplayAndWindowedRestoresTheSize)
+TEST(WindowFullscreen, CoversTheDisplayUnderAWindowManagerAndIsRefusedWithoutOne)
 {
-    SDL_Rect display{};
-    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
-    const struct {
-        bool on;
-        int width, height;
-    } steps[] = {{true, display.w, display.h}, {true, display.w, display.h}, {false, 96, 64}, {false, 96, 64}};
-    EXPECT_FALSE(window->isFullscreen());
-    for (const auto& step : steps) {
-        EXPECT_TRUE(window->setFullscreen(step.on));
-        EXPECT_EQ(window->isFullscreen(), step.on);
-        const uint32_t mode = SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        EXPECT_EQ(mode, step.on ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
-        // The X server answers the new geometry with events of its own.
-        for (int i = 0; i < 200 && (window->width() != step.width || window->height() != step.height); ++i) {
-            SDL_PumpEvents();
-            SDL_Delay(5);
+    for (const bool withManager : {true, false}) {
+        SCOPED_TRACE(withManager ? "under openbox" : "no window manager");
+        WindowOnOwnDisplay t(withManager);
+        ASSERT_TRUE(t.start());
+        zeph::Window& window = *t.window;
+        EXPECT_FALSE(window.isFullscreen());
+        const struct {
+            bool on;
+            int width, height;
+        } steps[] = {{true, 1920, 1080}, {true, 1920, 1080}, {false, 96, 64}, {false, 96, 64}};
+        for (const auto& step : steps) {
+            // Without a window manager only the way back is granted: the window keeps its size.
+            const bool granted = withManager || !step.on;
+            EXPECT_EQ(window.setFullscreen(step.on), granted) << step.on;
+            EXPECT_EQ(window.isFullscreen(), step.on && granted);
+            const uint32_t mode = SDL_GetWindowFlags(window.sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            EXPECT_EQ(mode, step.on && granted ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+            EXPECT_TRUE(granted ? t.settlesAt(step.width, step.height) : t.settlesAt(96, 64)) << step.on;
         }
-        EXPECT_EQ(window->width(), step.width) << step.on;
-        EXPECT_EQ(window->height(), step.height) << step.on;
+        EXPECT_EQ(t.log.linesStartingWith("sys_sdl2: Cannot enter full screen: ").size(), withManager ? 0u : 2u);
     }
-    EXPECT_TRUE(log.linesStartingWith("sys_sdl2: Cannot ").empty());
 }
 
 TEST_F(WindowFixture, TheIconReachesTheXServerPixelForPixel)
@@ -211,7 +250,7 @@ TEST(WindowStandalone, AFailedContextClosesTheWindowItWasFor)
     ASSERT_TRUE(sys.initialize());
     // The window opens, but no driver makes an OpenGL 9 context for it.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 9);
-    Window* window = sys.createWindow("nocontext", 10, 10);
+    zeph::Window* window = sys.createWindow("nocontext", 10, 10);
     SDL_GL_ResetAttributes();
     EXPECT_EQ(window, nullptr);
     auto errors = log.linesStartingWith("sys_sdl2: failed to create OpenGL context: ");
@@ -248,28 +287,25 @@ TEST_F(WindowFixture, FocusAndMinimisingDecideWhetherTheWindowIsInTheBackground)
     }
 }
 
-TEST_F(WindowFixture, TheWindowResizesDownToItsMinimumAndTogglesFullScreen)
+TEST(WindowMinimum, TheWindowResizesDownToItsMinimumAndTogglesFullScreen)
 {
+    WindowOnOwnDisplay t(true);
+    ASSERT_TRUE(t.start());
+    zeph::Window* window = t.window;
     EXPECT_NE(SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_RESIZABLE, 0u);
     window->setMinimumSize(200, 100);
-    EXPECT_EQ(window->width(), 200) << "a window below its minimum grows to it";
-    EXPECT_EQ(window->height(), 100);
+    EXPECT_TRUE(t.settlesAt(200, 100)) << "a window below its minimum grows to it";
     SDL_SetWindowSize(window->sdlWindow(), 150, 90);
-    EXPECT_EQ(window->width(), 200);
-    EXPECT_EQ(window->height(), 100);
+    EXPECT_TRUE(t.settlesAt(200, 100));
 
-    SDL_DisplayMode desktop;
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
     EXPECT_FALSE(window->isFullscreen());
     ASSERT_TRUE(window->setFullscreen(true));
     EXPECT_TRUE(window->isFullscreen());
     EXPECT_EQ(SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, unsigned(SDL_WINDOW_FULLSCREEN_DESKTOP))
         << "borderless on the desktop's mode, not a mode change";
-    EXPECT_TRUE(settlesAt(desktop.w, desktop.h));
+    EXPECT_TRUE(t.settlesAt(1920, 1080));
 
     ASSERT_TRUE(window->setFullscreen(false));
-    EXPECT_TRUE(settlesAt(200, 100));
+    EXPECT_TRUE(t.settlesAt(200, 100));
     EXPECT_FALSE(window->isFullscreen());
-    EXPECT_EQ(window->width(), 200);
-    EXPECT_EQ(window->height(), 100);
 }

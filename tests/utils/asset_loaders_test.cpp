@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <json/value.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "zeph/utils/data_file.h"
 #include "zeph/utils/image_loader.h"
 #include "zeph/utils/json_loader.h"
 #include "zeph/utils/json_reader.h"
@@ -138,8 +140,7 @@ TEST_F(AssetLoadersTest, UnreadableImagesGiveAnInvalidImageAndOneErrorLine)
         ASSERT_EQ(lines.size(), 1u) << name;
         EXPECT_GT(lines[0].size(), prefix.size()) << "SDL's reason is missing for " << name;
     }
-    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to load image \"missing.png\": Couldn't open " +
-                                 (dir / "data" / "missing.png").string()));
+    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to load image \"missing.png\": No such file or directory"));
     EXPECT_TRUE(image("good.png").isValid());
 }
 
@@ -178,8 +179,8 @@ TEST_F(AssetLoadersTest, BadJsonGivesItsErrorLineAndANullDocument)
     manager.loadJson("comma.json");
     manager.loadJson("broken.json");
 
-    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to read \"missing.json\"."));
-    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to read \"folder.json\"."));
+    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to read \"missing.json\": No such file or directory."));
+    EXPECT_TRUE(capture.contains("sys_sdl2: Unable to read \"folder.json\": a directory, not a regular file."));
     EXPECT_TRUE(capture.contains("sys_sdl2: Refused to load \"../outside.json\": the path leaves the base directory."));
     for (const char* name : {"comma.json", "broken.json"}) {
         const auto lines = capture.linesStartingWith(std::string("sys_sdl2: Error while parsing json \"") + name +
@@ -207,7 +208,26 @@ TEST_F(AssetLoadersTest, EveryDataFileIsReadByTheSameStrictRules)
         {"extra.json", "{\"a\": 1} x", false, "* Line 1, Column 10"},
         {"two_roots.json", "{} {}", false, "* Line 1, Column 4"},
         {"bom_twice.json", "\xEF\xBB\xBF\xEF\xBB\xBF{}", false, "* Line 1, Column 1"},
-        {"deep1001.json", deep1001, false, "* Nesting deeper than 1000 levels"},
+        {"deep1001.json", deep1001, false, "* Line 1, Column 1001\n  Nesting deeper than 1000 levels."},
+        {"deep_object.json", "{\"a\":\n" + deep1001, false, "* Line 2, Column 1000\n  Nesting deeper than 1000 levels."},
+        {"minus.json", "[-]", false, "* Line 1, Column 2\n  A number needs a digit after '-'."},
+        {"zero_first.json", "[012]", false, "* Line 1, Column 2\n  A number may not start with '0' followed by digits."},
+        {"minus_zero_first.json", "[-01]", false, "* Line 1, Column 2\n  A number may not start with '0'"},
+        {"point_last.json", "[1.]", false, "* Line 1, Column 2\n  A number needs a digit after '.'."},
+        {"point_exponent.json", "[2.e3]", false, "* Line 1, Column 2\n  A number needs a digit after '.'."},
+        {"point_first.json", "[-.123]", false, "* Line 1, Column 2\n  A number needs a digit after '-'."},
+        {"bare_exponent.json", "[1e]", false, "* Line 1, Column 2\n  A number needs a digit in its exponent."},
+        {"raw_tab.json", "[\"a\tb\"]", false, "* Line 1, Column 4\n  A control character in a string must be escaped."},
+        {"raw_newline.json", "{\"a\": \"x\ny\"}", false, "* Line 1, Column 9\n  A control character"},
+        {"raw_nul.json", std::string("[\"a\0\"]", 6), false, "* Line 1, Column 4\n  A control character"},
+        {"after_nul.json", std::string("{}\0garbage", 10), false, "* Line 1, Column 3\n  Extra data after the root value."},
+        {"bad_escape.json", "[\"\\x\"]", false, "* Line 1, Column 3\n  Unknown escape in a string."},
+        {"short_unicode.json", "[\"\\u12\"]", false, "* Line 1, Column 3\n  A \\u escape needs four"},
+        {"not_utf8.json", "[\"\xC3\x28\"]", false, "* Line 1, Column 3\n  A string holds bytes that are not UTF-8."},
+        {"open_comment.json", "{} /* end", false, "* Line 1, Column 4\n  A comment is not closed."},
+        {"unclosed.json", "[1, [2]", false, "* Line 1, Column 8\n  The document ends before"},
+        {"empty.json", "", false, "* Line 1, Column 1\n  Expected a value."},
+        {"utf8.json", "[\"h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\", \"\\u00e9\\ud83d\\ude00\", -0.5e-3, 0, 1E+2]", true, ""},
         // Half of it parses: nothing of it is kept.
         {"half.json", "{\"boss\": {\"init\": 9}, \"jobs\": ", false, "* Line 1, Column 31"},
     };
@@ -245,26 +265,34 @@ TEST_F(AssetLoadersTest, ErrorsInLargeJsonNameTheRightPlace)
     }
 }
 
-TEST(ReadWholeFile, GivesTheBytesOrSaysWhyNot)
+TEST(ReadDataFile, GivesTheBytesOfARegularFileWithinItsCapOrSaysWhyNot)
 {
     vorn_test::TempDir dir;
     const std::string bytes("{\"a\": 1}\0\r\n\xff", 12);
     std::ofstream(dir.path() / "data.json", std::ios::binary) << bytes;
     std::ofstream(dir.path() / "empty.json").close();
+    ASSERT_EQ(mkfifo((dir.path() / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "zero.json");
+    fs::create_symlink("data.json", dir.path() / "link.json");
     const struct {
         const char* name;
-        std::filesystem::path file;
+        fs::path file;
+        std::uintmax_t cap;
         bool read;
         std::string textOrWhy;
     } cases[] = {
-        {"a file, byte for byte", dir.path() / "data.json", true, bytes},
-        {"an empty file", dir.path() / "empty.json", true, ""},
-        {"a missing file", dir.path() / "missing.json", false, "No such file or directory"},
-        {"a directory", dir.path(), false, "Is a directory"},
+        {"a file, byte for byte, past its NUL", dir.path() / "data.json", 12, true, bytes},
+        {"a link to a file", dir.path() / "link.json", 12, true, bytes},
+        {"an empty file", dir.path() / "empty.json", 12, true, ""},
+        {"a file over its cap", dir.path() / "data.json", 11, false, "larger than 11 bytes"},
+        {"a missing file", dir.path() / "missing.json", 12, false, "No such file or directory"},
+        {"a directory", dir.path(), 12, false, "a directory, not a regular file"},
+        {"a FIFO nobody writes to, at once", dir.path() / "fifo.json", 12, false, "a FIFO, not a regular file"},
+        {"a link to /dev/zero", dir.path() / "zero.json", MaxJsonFileBytes, false, "a device, not a regular file"},
     };
     for (const auto& c : cases) {
         std::string text = "left over", why;
-        EXPECT_EQ(zeph::readWholeFile(c.file, text, why), c.read) << c.name;
+        EXPECT_EQ(readDataFile(c.file, c.cap, text, why), c.read) << c.name;
         EXPECT_EQ(c.read ? text : why, c.textOrWhy) << c.name;
         if (!c.read) {
             EXPECT_EQ(text, "") << c.name;
@@ -272,3 +300,36 @@ TEST(ReadWholeFile, GivesTheBytesOrSaysWhyNot)
     }
 }
 
+TEST_F(AssetLoadersTest, EveryLoaderRefusesWhatIsNotARegularFileWithinItsCapAndSaysWhy)
+{
+    const fs::path data = dir / "data";
+    ASSERT_EQ(mkfifo((data / "fifo.json").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((data / "fifo.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", data / "zero.json");
+    fs::create_symlink("/dev/zero", data / "zero.png");
+    fs::create_directory(data / "folder.png");
+    // Sparse: the size is what is refused, before a byte is read.
+    fs::resize_file((std::ofstream(data / "big.json").close(), data / "big.json"), MaxJsonFileBytes + 1);
+    fs::resize_file((std::ofstream(data / "big.png").close(), data / "big.png"), MaxPictureFileBytes + 1);
+    const struct {
+        std::string name;
+        std::string line;
+    } cases[] = {
+        {"fifo.json", "Unable to read \"fifo.json\": a FIFO, not a regular file."},
+        {"zero.json", "Unable to read \"zero.json\": a device, not a regular file."},
+        {"big.json", "Unable to read \"big.json\": larger than 4 MiB."},
+        {"missing.json", "Unable to read \"missing.json\": No such file or directory."},
+        {"fifo.png", "Unable to load image \"fifo.png\": a FIFO, not a regular file"},
+        {"zero.png", "Unable to load image \"zero.png\": a device, not a regular file"},
+        {"folder.png", "Unable to load image \"folder.png\": a directory, not a regular file"},
+        {"big.png", "Unable to load image \"big.png\": larger than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        if (fs::path(c.name).extension() == ".json")
+            EXPECT_TRUE(manager.loadJson(c.name).isNull()) << c.name;
+        else
+            EXPECT_FALSE(image(c.name).isValid()) << c.name;
+        EXPECT_EQ(capture.linesStartingWith("sys_sdl2: " + c.line).size(), 1u) << c.name;
+        EXPECT_EQ(capture.levelOf("sys_sdl2: " + c.line), Error) << c.name;
+    }
+}

@@ -274,13 +274,12 @@ TEST(PngDecode, OversizedPicturesAreRefusedFromTheirHeader)
         int colorType;
         int maxSide;
     } cases[] = {
-        {60000, 60000, PNG_COLOR_TYPE_PALETTE, 8192},
-        {60000, 60000, PNG_COLOR_TYPE_RGB_ALPHA, 8192},
-        {8193, 1, PNG_COLOR_TYPE_RGB, 8192},
-        {1, 8193, PNG_COLOR_TYPE_GRAY, 8192},
-        {0x7FFFFFFF, 0x7FFFFFFF, PNG_COLOR_TYPE_RGB, 8192},
-        {0, 16, PNG_COLOR_TYPE_RGB, 8192},
-        {4097, 4, PNG_COLOR_TYPE_RGB_ALPHA, 4096}, // a driver that takes less
+        {60000, 60000, PNG_COLOR_TYPE_PALETTE, 4096},
+        {60000, 60000, PNG_COLOR_TYPE_RGB_ALPHA, 4096},
+        {4097, 1, PNG_COLOR_TYPE_RGB, 4096},
+        {1, 4097, PNG_COLOR_TYPE_GRAY, 4096},
+        {0x7FFFFFFF, 0x7FFFFFFF, PNG_COLOR_TYPE_RGB, 4096},
+        {2049, 4, PNG_COLOR_TYPE_RGB_ALPHA, 2048}, // a driver that takes less
     };
     for (const Case& c : cases) {
         vorn_test::LogCapture capture;
@@ -301,7 +300,7 @@ TEST(PngDecode, TheLoaderTakesItsLimitFromTheManager)
     vorn_test::TempDir temp;
     LoaderManager manager(1, log);
     manager.setBasePath(temp.path());
-    EXPECT_EQ(manager.maxImageSide(), 8192);
+    EXPECT_EQ(manager.maxImageSide(), 4096);
     manager.setMaxImageSide(6);
     std::vector<unsigned> samples;
     const Bytes file = writePng({"rgb 8", PNG_COLOR_TYPE_RGB, 8}, samples); // 7 x 5
@@ -384,71 +383,72 @@ Bytes bigWebp()
     return {'R', 'I', 'F', 'F', 22, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
             0, 0, 0, 0, 0x5F, 0xEA, 0, 0x5F, 0xEA, 0};
 }
-Bytes bigQoi() { return {'q', 'o', 'i', 'f', 0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 4, 0, 0, 0, 0, 0, 0, 0, 0, 1}; }
-Bytes bigPnm()
+} // namespace
+
+namespace {
+
+// The tricks that got pictures past a size read apart from the decoder's: a PNM header read
+// two ways, a JPEG marker without a length before a fake frame, a TIFF with two widths.
+Bytes text(const std::string& t) { return Bytes(t.begin(), t.end()); }
+Bytes pnmTwoWays() { return text("P61#555555555\n2=\n255\n" + std::string(12, '\x7f')); }
+Bytes jpegRestartBeforeFrame()
 {
-    const std::string text = "P6 60000\n60000 255\n";
-    return Bytes(text.begin(), text.end());
-}
-// Its sides are signed 16-bit numbers: 20000 x 20000 is about the most a line length can hold.
-Bytes bigPcx()
-{
-    Bytes out(130, 0);
-    out[0] = 0x0A, out[1] = 5, out[2] = 1, out[3] = 8;
-    out[8] = 0x1F, out[9] = 0x4E, out[10] = 0x1F, out[11] = 0x4E;
-    out[65] = 3, out[66] = 0x20, out[67] = 0x4E;
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xD0, 0xFF, 0xC0, 0, 17, 8, 0, 16, 0, 16, 3};
+    const Bytes real = bigJpeg();
+    out.insert(out.end(), real.begin() + 2, real.end());
     return out;
+}
+Bytes tiffTwoWidths()
+{
+    return {'I', 'I', 42, 0, 8, 0, 0, 0, 4, 0, 0, 1, 3, 0, 1, 0, 0, 0, 0x10, 0x27, 0, 0, 1, 1, 3, 0, 1, 0, 0, 0,
+            0x10, 0x27, 0, 0, 0, 1, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0, 1, 1, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
 }
 
 } // namespace
 
-TEST(ImageDecode, OtherFormatsStillDecode)
+// Only for PNG is the size that is checked the size that is decoded: every other format is
+// refused by name, before its decoder could allocate anything.
+TEST(ImageDecode, OtherFormatsAreRefusedByName)
 {
     ASSERT_NE(IMG_Init(IMG_INIT_JPG) & IMG_INIT_JPG, 0) << SDL_GetError();
     struct Case {
         const char* what;
         Bytes file;
-        const Bytes& pixels;
-        int slack;
-    } cases[] = {{"ppm", ppm(), smallRgb, 0},
-                 {"qoi", qoi(), smallRgb, 0},
-                 {"pcx", pcx(), smallRgb, 0},
-                 {"jpeg", jpeg(), flatRgb, 4}};
-    for (const Case& c : cases) {
-        vorn_test::LogCapture capture;
-        Logger log("sys_sdl2", capture.dispatcher(), Trace);
-        const Image image = decode(c.file, log);
-        ASSERT_TRUE(image.isValid()) << c.what << ": " << ::testing::PrintToString(capture.lines());
-        EXPECT_EQ(image.width(), 3) << c.what;
-        EXPECT_EQ(image.height(), 2) << c.what;
-        // As SDL_image gives them: RGB, or RGBA for QOI.
-        const int n = bytesPerPixel(image.format());
-        ASSERT_EQ(image.data().size(), size_t(6 * n)) << c.what;
-        int worst = 0;
-        for (size_t p = 0; p < 6; ++p)
-            for (size_t k = 0; k < 3; ++k)
-                worst = std::max(worst, std::abs(int(image.data()[p * size_t(n) + k]) - int(c.pixels[p * 3 + k])));
-        EXPECT_LE(worst, c.slack) << c.what;
-    }
-}
-
-TEST(ImageDecode, EveryFormatIsRefusedFromItsHeaderWhenTooLarge)
-{
-    struct Case {
-        const char* what;
-        Bytes file;
-        const char* size;
-    } cases[] = {{"jpeg", bigJpeg(), "60000 x 60000"}, {"tiff", bigTiff(), "60000 x 60000"},
-                 {"webp", bigWebp(), "60000 x 60000"}, {"qoi", bigQoi(), "60000 x 60000"},
-                 {"pnm", bigPnm(), "60000 x 60000"},   {"pcx", bigPcx(), "20000 x 20000"}};
+        const char* reason;
+    } cases[] = {
+        {"ppm", ppm(), "a PNM picture; only PNG pictures are accepted"},
+        {"qoi", qoi(), "a QOI picture; only PNG pictures are accepted"},
+        {"pcx", pcx(), "a PCX picture; only PNG pictures are accepted"},
+        {"jpeg", jpeg(), "a JPEG picture; only PNG pictures are accepted"},
+        {"tiff", bigTiff(), "a TIFF picture; only PNG pictures are accepted"},
+        {"webp", bigWebp(), "a RIFF file (WebP?); only PNG pictures are accepted"},
+        {"pnm read two ways", pnmTwoWays(), "a PNM picture; only PNG pictures are accepted"},
+        {"jpeg restart marker before a fake frame", jpegRestartBeforeFrame(),
+         "a JPEG picture; only PNG pictures are accepted"},
+        {"tiff with two widths", tiffTwoWidths(), "a TIFF picture; only PNG pictures are accepted"},
+        {"one byte", text("x"), "not a PNG picture"},
+        {"text", text("hello"), "not a PNG picture"},
+    };
     for (const Case& c : cases) {
         vorn_test::LogCapture capture;
         Logger log("sys_sdl2", capture.dispatcher(), Trace);
         EXPECT_FALSE(decode(c.file, log).isValid()) << c.what;
-        EXPECT_EQ(capture.lines(), std::vector<std::string>{std::string("sys_sdl2: Unable to load image \"test.png\": "
-                                                                        "its size ") +
-                                                            c.size + " is outside 1 to 8192 pixels a side"})
+        EXPECT_EQ(capture.lines(),
+                  std::vector<std::string>{std::string("sys_sdl2: Unable to load image \"test.png\": ") + c.reason})
             << c.what;
+    }
+}
+
+TEST(PngDecode, APictureCutShortIsAnErrorNotGreyPixels)
+{
+    std::vector<unsigned> samples;
+    const Bytes whole = writePng({"rgb 8", PNG_COLOR_TYPE_RGB, 8}, samples);
+    for (const size_t keep : {whole.size() / 2, whole.size() - 13, size_t(20)}) {
+        vorn_test::LogCapture capture;
+        Logger log("sys_sdl2", capture.dispatcher(), Trace);
+        const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
+        EXPECT_FALSE(decode(cut, log).isValid()) << keep << " of " << whole.size() << " bytes";
+        EXPECT_EQ(capture.linesStartingWith("sys_sdl2: Unable to load image \"test.png\": ").size(), 1u) << keep;
     }
 }
 

@@ -45,8 +45,11 @@ protected:
 };
 
 // Where glyph A or B lands with its pen at (x, line): the line box top is line + 20.
-Quad quadA(float x, float line) { return {x + 1, line + 8, x + 9, line + 18, 0.5f, {}, {}}; }
-Quad quadB(float x, float line) { return {x, line + 4, x + 6, line + 16, 0.5f, {}, {}}; }
+// The pen tests look at where quads lie, not at their colour; it is set all the same, as an
+// optimised build would read it uninitialised when copying the cases.
+const zeph::Vector4 kAnyColor = zeph::Vector4::Zero();
+Quad quadA(float x, float line) { return {x + 1, line + 8, x + 9, line + 18, 0.5f, kAnyColor, {}}; }
+Quad quadB(float x, float line) { return {x, line + 4, x + 6, line + 16, 0.5f, kAnyColor, {}}; }
 
 void expectAt(const Quad& actual, const Quad& expected, const char* what)
 {
@@ -92,12 +95,12 @@ TEST_F(FontRender, PenRules)
         {"line feed", "A\nB", Font::noWrap, {quadA(x, y), quadB(x, y - 20)}},
         {"wide", "AB", Font::noWrap, {quadA(x, y), quadB(x + 10, y)}},
         {"space is drawn when it fits", "A A", Font::noWrap,
-         {quadA(x, y), {x + 10, y + 20, x + 10, y + 20, 0.5f, {}, {}}, quadA(x + 15, y)}},
+         {quadA(x, y), {x + 10, y + 20, x + 10, y + 20, 0.5f, kAnyColor, {}}, quadA(x + 15, y)}},
         {"space before an overflowing word breaks", "A A", 18, {quadA(x, y), quadA(x, y - 20)}},
         {"a character that overflows moves down", "AB", 15, {quadA(x, y), quadB(x, y - 20)}},
         {"no glyph: skipped, pen stays", "A\xC2x" "B", Font::noWrap, {quadA(x, y), quadB(x + 10, y)}},
         {"high byte found as negative code", "A\xC1" "B", Font::noWrap,
-         {quadA(x, y), {x + 10, y + 16, x + 14, y + 20, 0.5f, {}, {}}, quadB(x + 17, y)}},
+         {quadA(x, y), {x + 10, y + 16, x + 14, y + 20, 0.5f, kAnyColor, {}}, quadB(x + 17, y)}},
         {"empty", "", Font::noWrap, {}},
     };
     for (const Case& c : cases) {

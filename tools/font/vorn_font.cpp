@@ -3,8 +3,9 @@
 //
 //   vorn_font <glyphs.txt> <out dir> <description name> <atlas name>
 //
-// Glyphs are enlarged by 2 and placed so that the capitals are centred on the pen line: the
-// menus, the message box and the bottom panel place a line's pen in the middle of its row.
+// Glyphs are enlarged by 2 and placed so that the capitals are centred on the pen line (the
+// menus, the message box and the bottom panel place a line's pen in the middle of its row),
+// rounded to whole font pixels so that a pen on the art grid puts every glyph edge on it too.
 #include "image.h"
 #include "pixel_font.h"
 
@@ -34,8 +35,9 @@ int main(int argc, char** argv)
         std::string outDir = argv[2];
         Canvas atlas(AtlasW, AtlasH);
         const Rgba white{255, 255, 255, 255};
-        // Capitals span Baseline rows; centring them puts the baseline half of that below the pen.
-        const int yoffset = LineHeight - PixelFont::Baseline * Scale / 2;
+        // Capitals span Baseline rows; centring them puts the baseline half of that below the
+        // pen, rounded down to a whole font pixel (an odd row count would leave half of one).
+        const int yoffset = LineHeight - PixelFont::Baseline / 2 * Scale;
         std::string chars;
         int index = 0;
         for (int code = 32; code <= 126; ++code) {

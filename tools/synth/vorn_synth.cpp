@@ -6,7 +6,7 @@
 // A song names its instruments, its patterns (one line of step tokens per track) and the
 // order of the patterns:
 //
-//   tempo BPM            steps N (steps per beat)       gain G        loop 1|0
+//   tempo BPM     steps N (steps per beat)     loop 1|0     loudness LUFS (the master's target)
 //   instrument NAME wave=square|triangle|saw|sine|noise|kick key=value...
 //   pattern NAME  /  INSTRUMENT: token token ...  /  end
 //   song NAME NAME+NAME ...     (NAME+NAME plays two patterns at once)
@@ -16,11 +16,20 @@
 // steps. Instrument keys: duty, attack, decay, sustain, release (seconds or fractions),
 // gain, pan (-1 left to 1 right), pitch (the note of "x"), slide (semitones over the note),
 // vibrato (semitones) and vibrate (Hz), arp (semitone offsets cycled every arpstep seconds),
-// tone (noise brightness 0-1), echo (feedback 0-1) and echosteps (delay in steps).
+// tone (noise brightness 0-1), echo (feedback 0-1) and echosteps (delay in steps), top (the
+// highest partial, Hz), and the voice's resonant low-pass: cutoff (Hz, 0 for none),
+// resonance (0-1) and envcut (octaves the cutoff rises with the envelope).
 //
-// A looping song is rendered as one period of an endless repetition: what rings past the end
-// is folded back onto the start, so the file repeats without a seam.
+// Square (a pulse of any duty), saw and triangle are band-limited; nothing aliases. A looping
+// song is rendered as one period of an endless repetition: what rings past the end is folded
+// back onto the start, so the file repeats without a seam. The mix is then mastered: scaled to
+// its loudness target (EBU R 128) and held under the true-peak ceiling by a limiter.
+#include "limiter.h"
+#include "loudness.h"
+#include "low_pass.h"
+#include "ogg_decoder.h"
 #include "ogg_encoder.h"
+#include "oscillator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +38,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -39,12 +50,15 @@ namespace {
 
 constexpr int Rate = 44100;
 constexpr double Pi = 3.14159265358979323846;
+constexpr double TruePeakCeiling = -1.5; // dBTP, under the -1 dBTP the files are checked against
+constexpr double MinEffectSeconds = 0.5;
 
 struct Instrument {
     std::string wave = "square";
     double duty = 0.5, attack = 0.005, decay = 0.1, sustain = 0.7, release = 0.05;
     double gain = 0.2, pan = 0, pitch = 48, slide = 0, vibrato = 0, vibrate = 5.5;
     double tone = 0.5, echo = 0, echosteps = 3, arpstep = 1.0 / 50;
+    double top = 18000, cutoff = 0, resonance = 0, envcut = 0;
     std::vector<int> arp;
 };
 
@@ -55,8 +69,9 @@ struct Event {
 };
 
 struct Song {
-    double tempo = 120, steps = 4, gain = 1;
+    double tempo = 120, steps = 4;
     bool loop = true;
+    double loudness = 0; // LUFS; 0 until the song names it
     std::map<std::string, Instrument> instruments;
     std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> patterns;
     std::vector<std::string> order;
@@ -112,8 +127,8 @@ Song parseSong(std::istream& in, const std::string& name)
                 ls >> song.tempo;
             else if (cmd == "steps")
                 ls >> song.steps;
-            else if (cmd == "gain")
-                ls >> song.gain;
+            else if (cmd == "loudness")
+                ls >> song.loudness;
             else if (cmd == "loop")
                 ls >> song.loop;
             else if (cmd == "pattern") {
@@ -156,7 +171,11 @@ Song parseSong(std::istream& in, const std::string& name)
                                                                {"tone", &inst.tone},
                                                                {"echo", &inst.echo},
                                                                {"echosteps", &inst.echosteps},
-                                                               {"arpstep", &inst.arpstep}};
+                                                               {"arpstep", &inst.arpstep},
+                                                               {"top", &inst.top},
+                                                               {"cutoff", &inst.cutoff},
+                                                               {"resonance", &inst.resonance},
+                                                               {"envcut", &inst.envcut}};
                         auto it = keys.find(k);
                         if (it == keys.end()) throw std::runtime_error("unknown key " + k);
                         *it->second = d;
@@ -175,26 +194,14 @@ Song parseSong(std::istream& in, const std::string& name)
     }
     if (!current.empty()) throw std::runtime_error(name + ": pattern " + current + " without end");
     if (song.order.empty()) throw std::runtime_error(name + ": no song line");
+    if (song.loudness >= 0) throw std::runtime_error(name + ": no loudness target");
     return song;
-}
-
-// Band-limiting correction for a unit step at phase 0 (polyBLEP), softening edges.
-double blep(double t, double dt)
-{
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1;
-    }
-    if (t > 1 - dt) {
-        t = (t - 1) / dt;
-        return t * t + t + t + 1;
-    }
-    return 0;
 }
 
 // Renders one note into `out` (stereo, interleaved), folding samples past the end back to
 // the start when the song loops.
-void renderEvent(const Event& e, double stepSamples, bool loop, std::vector<float>& out, uint32_t& noiseSeed)
+void renderEvent(const Event& e, const vorn_synth::WaveTables* tables, double stepSamples, bool loop,
+                 std::vector<float>& out, uint32_t& noiseSeed)
 {
     const Instrument& in = *e.inst;
     long frames = long(out.size() / 2);
@@ -202,7 +209,11 @@ void renderEvent(const Event& e, double stepSamples, bool loop, std::vector<floa
     long decay = std::max(1L, long(in.decay * Rate));
     long release = std::max(1L, long(in.release * Rate));
     long total = e.length + release;
-    double phase = 0, noise = 0, noiseHold = 0, kickPhase = 0;
+    double noise = 0, noiseHold = 0, noiseSmooth = 0, kickPhase = 0;
+    const double noiseTone = std::clamp(in.tone, 0.01, 1.0);
+    std::optional<vorn_synth::Oscillator> osc;
+    if (tables) osc.emplace(*tables, Rate, in.top);
+    vorn_synth::LowPass filter;
     double left = std::sqrt(0.5 * (1 - in.pan)), right = std::sqrt(0.5 * (1 + in.pan));
     std::vector<float> voice(size_t(total), 0.f);
     double level = 0;
@@ -223,40 +234,31 @@ void renderEvent(const Event& e, double stepSamples, bool loop, std::vector<floa
         if (in.vibrato > 0 && t > 0.08) note += in.vibrato * std::sin(2 * Pi * in.vibrate * t);
         if (!in.arp.empty()) note += in.arp[size_t(t / in.arpstep) % in.arp.size()];
         double freq = 440.0 * std::pow(2.0, (note - 69) / 12);
-        double dt = freq / Rate;
         double s = 0;
-        if (in.wave == "square") {
-            // A narrow pulse averages 2 * duty - 1; taking that off centres it on zero, so the mix
-            // keeps no offset that would waste headroom and thump when the sound starts or stops.
-            s = (phase < in.duty ? 1 : -1) + blep(phase, dt) - blep(std::fmod(phase + 1 - in.duty, 1.0), dt) -
-                (2 * in.duty - 1);
-        } else if (in.wave == "saw") {
-            s = 2 * phase - 1 - blep(phase, dt);
-        } else if (in.wave == "triangle") {
-            s = 4 * std::fabs(phase - 0.5) - 1;
-        } else if (in.wave == "sine") {
-            s = std::sin(2 * Pi * phase);
+        if (osc) {
+            s = osc->next(freq);
         } else if (in.wave == "noise") {
-            // Sample-and-hold noise at the note's rate, then a one-pole low-pass set by `tone`.
-            noiseHold += dt * 8;
+            // Sample-and-hold noise at eight times the note's rate, then a one-pole low-pass
+            // set by `tone`.
+            noiseHold += freq * 8 / Rate;
             if (noiseHold >= 1) {
                 noiseHold -= std::floor(noiseHold);
                 noiseSeed = noiseSeed * 1664525u + 1013904223u;
                 noise = double(noiseSeed >> 8) / 8388608.0 - 1;
             }
-            s = noise;
+            s = noiseSmooth += noiseTone * (noise - noiseSmooth);
         } else { // kick: a sine whose pitch falls fast from four times the note
             double f = freq * (1 + 3 * std::exp(-t * 40));
             kickPhase += f / Rate;
+            kickPhase -= std::floor(kickPhase);
             s = std::sin(2 * Pi * kickPhase);
         }
-        phase += dt;
-        phase -= std::floor(phase);
+        if (in.cutoff > 0) {
+            // The cutoff follows the envelope; retuned every few samples, which is smooth enough.
+            if (i % 16 == 0) filter.tune(in.cutoff * std::exp2(in.envcut * env), in.resonance, Rate);
+            s = filter.process(s);
+        }
         voice[size_t(i)] = float(s * env * in.gain);
-    }
-    if (in.wave == "noise") {
-        double a = std::clamp(in.tone, 0.01, 1.0), y = 0;
-        for (auto& v : voice) v = float(y += a * (v - y));
     }
     auto add = [&](long at, float v) {
         if (loop)
@@ -316,23 +318,67 @@ std::vector<float> render(const Song& song)
         }
     }
     std::vector<float> out(size_t(frames) * 2, 0.f);
+    // Effects last long enough for the loudness meter's 400 ms blocks.
+    if (!song.loop) out.resize(std::max(out.size(), size_t(MinEffectSeconds * Rate) * 2), 0.f);
+    // One ladder of tables for each waveform and duty the song uses.
+    std::map<std::pair<std::string, double>, std::unique_ptr<vorn_synth::WaveTables>> tables;
     uint32_t seed = 12345;
-    for (const auto& e : events) renderEvent(e, stepSamples, song.loop, out, seed);
-    // Gentle saturation keeps loud chords from clipping hard.
-    for (auto& v : out) v = float(std::tanh(v * song.gain));
+    for (const auto& e : events) {
+        const Instrument& in = *e.inst;
+        static const std::map<std::string, vorn_synth::Wave> waves = {{"square", vorn_synth::Wave::Pulse},
+                                                                       {"saw", vorn_synth::Wave::Saw},
+                                                                       {"triangle", vorn_synth::Wave::Triangle},
+                                                                       {"sine", vorn_synth::Wave::Sine}};
+        const vorn_synth::WaveTables* table = nullptr;
+        if (auto w = waves.find(in.wave); w != waves.end()) {
+            auto& slot = tables[{in.wave, in.duty}];
+            if (!slot) slot = std::make_unique<vorn_synth::WaveTables>(w->second, in.duty);
+            table = slot.get();
+        }
+        renderEvent(e, table, stepSamples, song.loop, out, seed);
+    }
     return out;
 }
 
-void encode(const std::vector<float>& pcm, const std::string& path)
+std::string encode(const std::vector<float>& pcm)
 {
-    std::ofstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot write " + path);
+    std::ostringstream file;
     vorn_tools::OggOptions options;
     options.rate = Rate;
     options.quality = 0.4f;
     options.serial = 0x766f726e;
     options.encoderTag = "vorn_synth";
-    if (!vorn_tools::encodeOggVorbis(pcm, options, file)) throw std::runtime_error("cannot write " + path);
+    if (!vorn_tools::encodeOggVorbis(pcm, options, file)) throw std::runtime_error("cannot encode");
+    return file.str();
+}
+
+// Scales the mix to the song's loudness under a true-peak limiter and encodes it. The limiter
+// takes a little loudness away and the encoder adds a little peak, so both are measured again
+// and corrected until the encoded file meets its targets.
+std::string master(const std::vector<float>& mix, const Song& song)
+{
+    using vorn_synth::measureLoudness;
+    const double bare = measureLoudness(mix, Rate, 0).integrated;
+    if (!std::isfinite(bare)) throw std::runtime_error("the song is silent");
+    double gain = song.loudness - bare; // dB
+    double ceiling = TruePeakCeiling - 0.3;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<float> out;
+        for (int pass = 0; pass < 6; ++pass) {
+            out = mix;
+            const float scale = float(std::pow(10.0, gain / 20));
+            for (float& v : out) v *= scale;
+            vorn_synth::limitTruePeak(out, std::pow(10.0, ceiling / 20), Rate, song.loop);
+            const double error = song.loudness - measureLoudness(out, Rate, 0).integrated;
+            if (std::fabs(error) < 0.05) break;
+            gain += error;
+        }
+        std::string file = encode(out);
+        const double peak = measureLoudness(vorn_tools::decodeOggVorbis(file).samples, Rate, vorn_synth::Peak).truePeak;
+        if (peak <= TruePeakCeiling) return file;
+        ceiling -= peak - TruePeakCeiling + 0.1;
+    }
+    throw std::runtime_error("cannot master under the true-peak ceiling");
 }
 
 } // namespace
@@ -347,7 +393,9 @@ int main(int argc, char** argv)
         std::ifstream in(argv[1]);
         if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
         Song song = parseSong(in, argv[1]);
-        encode(render(song), argv[2]);
+        const std::string file = master(render(song), song);
+        std::ofstream out(argv[2], std::ios::binary);
+        if (!out.write(file.data(), std::streamsize(file.size()))) throw std::runtime_error(std::string("cannot write ") + argv[2]);
     } catch (const std::exception& e) {
         std::cerr << "vorn_synth: " << e.what() << "\n";
         return 1;

@@ -76,7 +76,6 @@ inline void writeVertex(float* out, const Vector4& position, const Vector4& colo
 
 void SpriteComponentManager::render(float interp)
 {
-    const float keep = 1.f - interp;
     const size_t blocks = nUsedBlocks();
     for (size_t block = 0; block < blocks; ++block)
         for (SpriteComponent *c = blockBegin(block), *end = blockEnd(block); c != end; ++c) {
@@ -95,10 +94,10 @@ void SpriteComponentManager::render(float interp)
             // the order of the matrix-vector product, so the corners come out exactly as m * corner.
             const Matrix4& prev = entity->prevWorldTransform.matrix();
             const Matrix4& cur = entity->worldTransform.matrix();
-            const Vector4 c0 = keep * prev.col(0) + interp * cur.col(0);
-            const Vector4 c1 = keep * prev.col(1) + interp * cur.col(1);
-            const Vector4 z = (keep * prev.col(2) + interp * cur.col(2)) * 0.f;
-            const Vector4 w = (keep * prev.col(3) + interp * cur.col(3)) * 1.f;
+            const Vector4 c0 = blendEntries(prev.col(0), cur.col(0), interp);
+            const Vector4 c1 = blendEntries(prev.col(1), cur.col(1), interp);
+            const Vector4 z = blendEntries(prev.col(2), cur.col(2), interp) * 0.f;
+            const Vector4 w = blendEntries(prev.col(3), cur.col(3), interp) * 1.f;
             const Vector4 left = c0 * quad.corners[0], right = c0 * quad.corners[2];
             const Vector4 bottom = c1 * quad.corners[1], top = c1 * quad.corners[3];
 

@@ -34,12 +34,10 @@ const char* const Renderer::vertexShaderText = "#define lowp\n"
                                                "attribute highp   vec4 vx_position;\n"
                                                "attribute lowp    vec4 vx_color;\n"
                                                "attribute mediump vec2 vx_texCoord;\n"
-                                               "varying highp   vec4 position;\n"
                                                "varying lowp    vec4 color;\n"
                                                "varying mediump vec2 texCoord;\n"
                                                "void main() {\n"
                                                "\tgl_Position = viewMatrix * vx_position;\n"
-                                               "\tposition    = vx_position;\n"
                                                "\tcolor       = vx_color;\n"
                                                "\ttexCoord    = vx_texCoord;\n"
                                                "}\n";
@@ -49,7 +47,6 @@ const char* const Renderer::fragmentShaderText = "#define lowp\n"
                                                  "#define mediump\n"
                                                  "#define highp\n"
                                                  "uniform sampler2D texture;\n"
-                                                 "varying highp   vec4 position;\n"
                                                  "varying lowp    vec4 color;\n"
                                                  "varying mediump vec2 texCoord;\n"
                                                  "void main() {\n"
@@ -58,8 +55,6 @@ const char* const Renderer::fragmentShaderText = "#define lowp\n"
                                                  "\t\tdiscard;\n"
                                                  "\t}\n"
                                                  "\tgl_FragColor = fcolor;\n"
-                                                 "//\tgl_FragColor = vec4(texCoord, 0., 1.);\n"
-                                                 "//\tgl_FragColor = vec4(1., 0., 0., 1.);\n"
                                                  "}\n";
 
 Image Renderer::defaultTextureImage()
@@ -194,42 +189,23 @@ void Renderer::renderBatches()
         drawn.indices.assign(buffer.indexData(), buffer.indexData() + buffer.indexCount());
     }
     _drawn.resize(next);
-    _drawBatches(true);
-}
-
-void Renderer::drawBatchesAgain()
-{
-    _drawBatches(false);
-}
-
-void Renderer::_drawBatches(bool upload)
-{
     glActiveTexture(GL_TEXTURE0);
     for (auto& batch : _batches) {
         const BatchKey& key = batch.first;
         VertexBuffer& buffer = batch.second;
         key.program->use();
         glBindTexture(GL_TEXTURE_2D, key.texture ? key.texture->id() : 0);
-        if (upload)
-            buffer.bindAndUpload();
-        else
-            buffer.bind();
+        buffer.bindAndUpload();
         key.format->setup();
         glDrawElements(GL_TRIANGLES, GLsizei(buffer.indexCount()), GL_UNSIGNED_INT, nullptr);
         key.format->clear();
     }
 }
 
-bool Renderer::batchesUnchanged() const
-{
-    const std::optional<ChangedArea> area = changedArea();
-    return area && area->empty();
-}
-
-std::optional<ChangedArea> Renderer::changedArea() const
+std::optional<Box2> Renderer::changedArea() const
 {
     constexpr size_t stride = sizeof(SpriteVertex);
-    ChangedArea area;
+    Box2 area;
     auto triangleBox = [](const uint8_t* vertices, const GLuint* corner) {
         Box2 box;
         for (int k = 0; k < 3; ++k) box.extend(spritePosition(vertices + corner[k] * stride));
@@ -241,7 +217,7 @@ std::optional<ChangedArea> Renderer::changedArea() const
         for (size_t t = from; t < to; ++t) {
             const GLuint* corner = indices + 3 * t;
             if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount) return false;
-            area.add(triangleBox(vertices, corner));
+            area.extend(triangleBox(vertices, corner));
         }
         return true;
     };
@@ -314,8 +290,8 @@ std::optional<ChangedArea> Renderer::changedArea() const
                     triangleSame = false;
             }
             if (triangleSame) continue;
-            area.add(triangleBox(vertices, indices + t));
-            area.add(triangleBox(was->vertices.data(), was->indices.data() + t));
+            area.extend(triangleBox(vertices, indices + t));
+            area.extend(triangleBox(was->vertices.data(), was->indices.data() + t));
         }
     }
     for (size_t d = 0; d < _drawn.size(); ++d) {

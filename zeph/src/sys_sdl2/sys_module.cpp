@@ -142,12 +142,6 @@ void SysModule::dispatchSystemEvent(const SDL_Event& event)
         else
             _log.warning("Unknown window ID: ", event.window.windowID);
         return;
-    case SDL_APP_TERMINATING:
-    case SDL_APP_LOWMEMORY:
-    case SDL_APP_WILLENTERBACKGROUND:
-    case SDL_APP_DIDENTERBACKGROUND:
-    case SDL_APP_WILLENTERFOREGROUND:
-    case SDL_APP_DIDENTERFOREGROUND:
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         _keyEvent(event.key);
@@ -164,6 +158,13 @@ void SysModule::dispatchSystemEvent(const SDL_Event& event)
     case SDL_CONTROLLERBUTTONDOWN:
         _padButton(event.cbutton.which, event.cbutton.button);
         return;
+    // SDL fills in only the type of these: the rest of the event is not a key.
+    case SDL_APP_TERMINATING:
+    case SDL_APP_LOWMEMORY:
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
     case SDL_SYSWMEVENT:
     case SDL_TEXTEDITING:
     case SDL_TEXTINPUT:

@@ -1,13 +1,39 @@
 #include "zeph/sys_sdl2/window.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "zeph/core/assert.h"
 #include "zeph/sys_sdl2/sys_module.h"
 
 namespace zeph {
+
+namespace {
+
+// Xlib's default handler (and SDL's, which ends in it) exits the process. An X error here
+// comes from a request the driver made for a frame (a copy racing a shrinking window, say):
+// the next frame draws again, so the game logs the first and plays on. Xlib's handler takes
+// no context, so the window that set it names its logger here.
+Logger* xErrorLog = nullptr;
+bool xErrorLogged = false;
+XErrorHandler previousXErrorHandler = nullptr;
+
+int logXError(Display* display, XErrorEvent* error)
+{
+    if (xErrorLog && !xErrorLogged) {
+        xErrorLogged = true;
+        char text[256] = {};
+        XGetErrorText(display, error->error_code, text, sizeof text);
+        xErrorLog->error("X error ignored (later ones are not logged): ", text, ", request ",
+                         unsigned(error->request_code), ".", unsigned(error->minor_code));
+    }
+    return 0;
+}
+
+} // namespace
 
 Window::Window(SysModule* sys) : _sys(sys)
 {
@@ -73,6 +99,17 @@ bool Window::create(const char* utf8Title, int width, int height)
         SDL_GL_GetAttribute(a.attr, &value);
         _log().debug(a.label, value);
     }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        _xDisplay = info.info.x11.display;
+        _xWindow = info.info.x11.window;
+        if (!xErrorLog) {
+            previousXErrorHandler = XSetErrorHandler(logXError);
+            xErrorLog = &_log();
+            xErrorLogged = false;
+        }
+    }
     return true;
 }
 
@@ -85,6 +122,14 @@ void Window::destroy()
     _glContext = nullptr;
     SDL_DestroyWindow(_window);
     _window = nullptr;
+    if (_xDisplay && xErrorLog == &_log()) {
+        // Errors of requests still queued for this window are ours to ignore.
+        XSync(static_cast<Display*>(_xDisplay), False);
+        XSetErrorHandler(previousXErrorHandler);
+        xErrorLog = nullptr;
+    }
+    _xDisplay = nullptr;
+    _xWindow = 0;
     // This object is owned by the registry: it is gone once this call returns.
     _sys->unregisterWindow(id);
 }
@@ -95,20 +140,19 @@ const char* Window::title()
     return SDL_GetWindowTitle(_window);
 }
 
-int Window::width()
+Window::Size Window::size()
 {
     ZEPH_ASSERT(isValid());
-    int w = 0;
-    SDL_GetWindowSize(_window, &w, nullptr);
-    return w;
-}
-
-int Window::height()
-{
-    ZEPH_ASSERT(isValid());
-    int h = 0;
-    SDL_GetWindowSize(_window, nullptr, &h);
-    return h;
+    Size size;
+    if (_xDisplay) {
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry(static_cast<Display*>(_xDisplay), _xWindow, &root, &x, &y, &width, &height, &border, &depth))
+            return {int(width), int(height)};
+    }
+    SDL_GL_GetDrawableSize(_window, &size.width, &size.height);
+    return size;
 }
 
 uint32_t Window::windowId()
@@ -121,29 +165,29 @@ void Window::swapBuffers()
     SDL_GL_SwapWindow(_window);
 }
 
-bool Window::canCopyToScreen()
+bool Window::canCopyBackBufferRect()
 {
     if (_copyLookedUp) return _copySubBuffer != nullptr;
     _copyLookedUp = true;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!_window || !SDL_GetWindowWMInfo(_window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!_window || !_xDisplay) return false;
+    Display* display = static_cast<Display*>(_xDisplay);
     // Asked of GLX through SDL, which loaded the GL library: the system module links no GL.
-    using QueryExtensions = const char* (*)(void* display, int screen);
+    using QueryExtensions = const char* (*)(Display* display, int screen);
     auto query = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
-    const char* extensions = query ? query(info.info.x11.display, DefaultScreen(info.info.x11.display)) : nullptr;
+    const char* extensions = query ? query(display, DefaultScreen(display)) : nullptr;
     if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return false;
     _copySubBuffer = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
-    _xDisplay = info.info.x11.display;
-    _xWindow = info.info.x11.window;
     _log().debug("Partial frames are copied to the window (GLX_MESA_copy_sub_buffer).");
     return _copySubBuffer != nullptr;
 }
 
-void Window::copyToScreen(int x, int y, int width, int height)
+void Window::copyBackBufferRect(int x, int y, int width, int height)
 {
-    ZEPH_ASSERT(canCopyToScreen());
-    _copySubBuffer(_xDisplay, _xWindow, x, y, width, height);
+    ZEPH_ASSERT(canCopyBackBufferRect());
+    const Size window = size();
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(window.width, x + width), y1 = std::min(window.height, y + height);
+    if (x1 > x0 && y1 > y0) _copySubBuffer(_xDisplay, _xWindow, x0, y0, x1 - x0, y1 - y0);
 }
 
 void Window::setMinimumSize(int width, int height)
@@ -159,6 +203,17 @@ bool Window::setFullscreen(bool on)
     if (on) SDL_GetWindowSize(_window, &_windowedWidth, &_windowedHeight);
     if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         _log().error(on ? "Cannot enter full screen: " : "Cannot leave full screen: ", SDL_GetError());
+        return false;
+    }
+    // SDL waits for the window manager's answer and then counts the window as full screen
+    // whatever it got; with no window manager the window keeps its size. Only the size the
+    // X server gave counts.
+    SDL_Rect display{};
+    if (on && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(_window), &display) == 0 &&
+        size() != Size{display.w, display.h}) {
+        _log().error("Cannot enter full screen: the window was not given the screen (is there a window manager?)");
+        SDL_SetWindowFullscreen(_window, 0);
+        SDL_SetWindowSize(_window, _windowedWidth, _windowedHeight);
         return false;
     }
     // Without a window manager nobody gives the window its size back.

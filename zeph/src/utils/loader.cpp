@@ -7,6 +7,7 @@
 
 #include "zeph/core/assert.h"
 #include "zeph/utils/json_loader.h"
+#include "zeph/utils/json_reader.h"
 
 namespace zeph {
 
@@ -25,10 +26,10 @@ void Loader::loadSync(Logger& log)
     try {
         doLoad(log);
     } catch (const std::exception& e) {
-        log.error("Exception caught while loading \"", _path, "\": ", e.what());
+        log.error("Exception caught while loading \"", LoaderManager::printablePath(_path), "\": ", e.what());
     } catch (...) {
         // Anything else would end the worker and leave every waiter blocked for good.
-        log.error("Exception caught while loading \"", _path, "\": unknown exception");
+        log.error("Exception caught while loading \"", LoaderManager::printablePath(_path), "\": unknown exception");
     }
     _markLoaded();
 }
@@ -108,9 +109,9 @@ void _LoaderThread::run()
     while (_running) {
         std::shared_ptr<Loader> loader = _manager->popLoader(_running);
         if (!loader) continue;
-        _log.info("Loading ", loader->path(), " from thread ", id, "...");
+        _log.info("Loading ", LoaderManager::printablePath(loader->path()), " from thread ", id, "...");
         loader->loadSync(_log);
-        _log.debug("Done loading ", loader->path(), " from thread ", id, ".");
+        _log.debug("Done loading ", LoaderManager::printablePath(loader->path()), " from thread ", id, ".");
     }
     _log.debug("Stop loader thread ", id, ".");
 }
@@ -199,14 +200,7 @@ bool LoaderManager::staysInsideBase(const std::string& path)
 
 std::string LoaderManager::printablePath(const std::string& path)
 {
-    std::string out;
-    for (char c : path) {
-        if (c == '\0')
-            out += "\\0";
-        else
-            out += c;
-    }
-    return out;
+    return logText(path);
 }
 
 } // namespace zeph

@@ -14,4 +14,15 @@ using Transform = Eigen::Transform<float, 3, Eigen::Affine>; // 4x4 storage, las
 using Box2 = Eigen::AlignedBox2f;                          // default-constructed boxes are empty
 using Box3 = Eigen::AlignedBox3f;
 
+// (1 - t) * a + t * b entry by entry, but exactly a's entry where a and b agree: the blend
+// alone need not round back (410 can come out as 410.000031), and a still entity would then
+// count as moved.
+template <class A, class B> typename A::PlainObject blendEntries(const Eigen::MatrixBase<A>& a, const Eigen::MatrixBase<B>& b, float t)
+{
+    typename A::PlainObject out = (1.f - t) * a + t * b;
+    for (Eigen::Index i = 0; i < out.size(); ++i)
+        if (a(i) == b(i)) out(i) = a(i);
+    return out;
+}
+
 } // namespace zeph

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "zeph/render_gl2/changed_area.h"
+#include "zeph/core/math.h"
 #include "zeph/render_gl2/glsl_source.h"
 #include "zeph/render_gl2/program_object.h"
 #include "zeph/render_gl2/shader_object.h"
@@ -101,21 +101,16 @@ public:
     // Makes the sprite program current with texture unit 0 and the camera's view matrix;
     // every screen does this before renderBatches(). Nothing happens without a program.
     void useSpriteProgram(const Matrix4& view) const;
-    // One program bind, texture bind, upload and draw call per batch.
+    // One program bind, texture bind, upload and draw call per batch; what each batch held is
+    // kept for changedArea().
     void renderBatches();
-    // Draws what the last renderBatches() uploaded once more (under another scissor box, say),
-    // with nothing copied or uploaded again; the batches must not have changed since.
-    void drawBatchesAgain();
-    // Whether the batches hold exactly what the last renderBatches() drew: the same keys,
-    // vertices and indices, byte for byte, so a still scene need not be drawn again. A
-    // texture's pixels are taken to stay as they were uploaded.
-    bool batchesUnchanged() const;
-    // Where the scene differs from the last renderBatches(): boxes, in the coordinates the
+    // Where the scene differs from the last renderBatches(): one box, in the coordinates the
     // sprite vertices are given in (before the camera), round every triangle that changed, as
-    // it was and as it is; empty when nothing did. Nothing when the change has no such bound
-    // (a batch of another vertex format changed, or batches are drawn in another order): the
-    // whole frame differs then.
-    std::optional<ChangedArea> changedArea() const;
+    // it was and as it is; an empty box when nothing did, so a still scene need not be drawn
+    // again (a texture's pixels are taken to stay as they were uploaded). Nothing when the
+    // change has no such bound (a batch of another vertex format changed, or batches are
+    // drawn in another order): the whole frame differs then.
+    std::optional<Box2> changedArea() const;
 
     ShaderObject compileShader(const char* name, GLenum type, const GlslSource& source);
     ProgramObject compileProgram(const char* name, const VertexFormat& format, const ShaderObject& vertex,
@@ -126,7 +121,6 @@ public:
 
 private:
     VertexBuffer& _findBatch(const BatchKey& key);
-    void _drawBatches(bool upload);
     // What one non-empty batch held when it was drawn.
     struct DrawnBatch {
         BatchKey key;

@@ -87,13 +87,6 @@ public:
         _indexEnd = _indices.data();
     }
 
-    // Binds both buffers as bindAndUpload() last filled them, for drawing them again.
-    void bind() const
-    {
-        ZEPH_ASSERT(_vertexBufferId && _indexBufferId);
-        glBindBuffer(GL_ARRAY_BUFFER, _vertexBufferId);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBufferId);
-    }
     // Leaves both buffers bound, as the attribute setup and the draw call expect.
     void bindAndUpload()
     {

@@ -25,15 +25,26 @@ public:
     bool isValid() const { return _window != nullptr; }
 
     const char* title();
-    int width();
-    int height();
+    struct Size {
+        int width = 0, height = 0;
+        bool operator==(const Size& o) const { return width == o.width && height == o.height; }
+        bool operator!=(const Size& o) const { return !(*this == o); }
+    };
+    // The client size in pixels as the X server has it, asked each time: SDL's figure lags a
+    // resize, and without a window manager it believes in sizes the window never took.
+    // Elsewhere than on X11, GL's drawable size.
+    Size size();
+    int width() { return size().width; }
+    int height() { return size().height; }
     uint32_t windowId();
     void swapBuffers();
     // Copies a rectangle of the back buffer (x, y from the bottom-left corner, in pixels) onto
     // the window and leaves the rest of the window as it is, where the GL driver offers it
-    // (GLX_MESA_copy_sub_buffer, as Mesa does). The back buffer keeps its contents.
-    bool canCopyToScreen();
-    void copyToScreen(int x, int y, int width, int height);
+    // (GLX_MESA_copy_sub_buffer, as Mesa does). The back buffer keeps its contents. The
+    // rectangle is clipped to the window's size on the X server: the driver's copy fails with
+    // an X error for pixels past the drawable.
+    bool canCopyBackBufferRect();
+    void copyBackBufferRect(int x, int y, int width, int height);
     // Borderless full screen on the window's display (SDL's desktop mode), or back to the
     // window; false, and logged, when SDL refuses.
     bool setFullscreen(bool on);
@@ -60,12 +71,13 @@ private:
     SysModule* _sys;
     SDL_Window* _window = nullptr;
     SDL_GLContext _glContext = nullptr;
-    // glXCopySubBufferMESA and what it needs, looked up on first use.
+    // The X connection and window, when SDL draws through X11.
+    void* _xDisplay = nullptr;
+    unsigned long _xWindow = 0;
+    // glXCopySubBufferMESA, looked up on first use.
     using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
     bool _copyLookedUp = false;
     CopySubBuffer _copySubBuffer = nullptr;
-    void* _xDisplay = nullptr;
-    unsigned long _xWindow = 0;
     // The size to return to when leaving full screen.
     int _windowedWidth = 0;
     int _windowedHeight = 0;

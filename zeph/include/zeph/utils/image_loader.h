@@ -31,10 +31,11 @@ private:
     std::vector<Image> _mipmaps;
 };
 
-// Reads a picture from `source`: PNG of every colour type as RGBA; JPEG, TIFF, WebP, QOI,
-// PNM and PCX through SDL_image, as RGB or RGBA. The size is read from the file's header
-// first, and a picture wider or taller than `maxSide` is refused before anything is decoded.
-// Failures are logged as errors naming `name`; they give an invalid image.
+// Reads a PNG picture from `source`, of every colour type, as RGBA. Other formats are refused
+// by name: only for PNG is the size that is checked the size that is decoded (libpng's own
+// reading of the header, before any pixel memory is taken). A picture wider or taller than
+// `maxSide`, or cut short, is refused. Failures are logged as errors naming `name`; they
+// give an invalid image.
 Image decodeImage(SDL_RWops* source, const std::string& name, int maxSide, Logger& log);
 
 } // namespace zeph

@@ -99,7 +99,7 @@ public:
 
     // Pictures wider or taller than this are refused before they are decoded. The renderer
     // lowers it to what the GL driver takes; any thread may read it.
-    static constexpr int MaxImageSide = 8192;
+    static constexpr int MaxImageSide = 4096;
     void setMaxImageSide(int side) { _maxImageSide = side; }
     int maxImageSide() const { return _maxImageSide; }
 
@@ -111,12 +111,12 @@ public:
     {
         auto it = _cache.find(path);
         if (it != _cache.end()) {
-            _log.trace("Serve ", path, " from cache.");
+            _log.trace("Serve ", printablePath(path), " from cache.");
             return std::dynamic_pointer_cast<T>(it->second);
         }
         auto loader = std::make_shared<T>(this, path);
         if (staysInsideBase(path)) {
-            _log.debug("Request ", path, " loading...");
+            _log.debug("Request ", printablePath(path), " loading...");
             enqueue(loader);
         } else {
             _log.error("Refused to load \"", printablePath(path), "\": the path leaves the base directory.");
@@ -146,7 +146,8 @@ public:
     // True for a non-empty relative path without NUL bytes whose ".." components never
     // climb above its start.
     static bool staysInsideBase(const std::string& path);
-    // The path as a log line shows it: a NUL byte would end the line's text, so it reads "\0".
+    // The path as a log line shows it: a NUL byte would end the line's text, so it reads "\0";
+    // a name of more than 200 bytes is cut, so that no data file can fill the log.
     static std::string printablePath(const std::string& path);
 
 private:
