@@ -16,6 +16,7 @@
 #include "zeph/utils/loader.h"
 
 #include "battle_layout.h"
+#include "difficulty.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
@@ -76,6 +77,11 @@ void MainState::initialize()
     _buildFrames();
     _buildMenus();
     _loadRules();
+    // The player's difficulty scales the rules' numbers, as vorn-sim's --difficulty does.
+    const Difficulty* difficulty = findDifficulty(_game->settings().difficulty);
+    if (!difficulty) difficulty = &normalDifficulty();
+    _game->log().info("Difficulty: ", difficulty->name);
+    difficulty->apply(_rules);
     _initialized = true;
 }
 

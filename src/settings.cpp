@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "difficulty.h"
 #include "zeph/utils/data_file.h"
 #include "zeph/utils/json_reader.h"
 
@@ -66,6 +67,13 @@ Settings settingsFromText(const std::string& text, const std::string& fileName, 
         else
             wrong.push_back("\"volume\" (not a whole number from 0 to 100)");
     }
+    if (doc.isMember("difficulty")) {
+        const Json::Value& v = doc["difficulty"];
+        if (v.isString() && findDifficulty(v.asString()))
+            settings.difficulty = v.asString();
+        else
+            wrong.push_back("\"difficulty\" (not gentle, normal or hard)");
+    }
     if (!wrong.empty()) {
         std::string list;
         for (const std::string& w : wrong) list += (list.empty() ? "" : ", ") + w;
@@ -81,6 +89,7 @@ bool SettingsFile::save(const Settings& settings)
     doc["fullscreen"] = settings.fullscreen;
     doc["volume"] = settings.volume;
     doc["muted"] = settings.muted;
+    doc["difficulty"] = settings.difficulty;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     const std::string text = Json::writeString(builder, doc) + "\n";

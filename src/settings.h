@@ -9,10 +9,11 @@ struct Settings {
     bool fullscreen = false;
     int volume = 100; // master volume in percent, over the game's own volumes
     bool muted = false;
+    std::string difficulty = "normal"; // a name findDifficulty() knows
 
     bool operator==(const Settings& o) const
     {
-        return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted;
+        return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted && difficulty == o.difficulty;
     }
 };
 

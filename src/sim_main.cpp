@@ -15,6 +15,7 @@
 
 #include <json/value.h>
 
+#include "difficulty.h"
 #include "executable_dir.h"
 #include "install_layout.h"
 #include "rules.h"
@@ -28,7 +29,7 @@ namespace {
 
 const char* const usage =
     "Usage: vorn-sim [--games N] [--policy random|greedy] [--seed S] [--rules FILE] [--summons]\n"
-    "                [--jobs N]\n"
+    "                [--jobs N] [--difficulty gentle|normal|hard]\n"
     "       vorn-sim --help | --version\n"
     "\n"
     "Plays N whole games of vorn headless: battles at levels 20, 40, 60... against parties that\n"
@@ -49,6 +50,10 @@ const char* const usage =
     "  --summons     also let the boss summon minions\n"
     "  --jobs N      threads that play the games (default: one per core; at most one per game\n"
     "                and 256); the results are the same for any N\n"
+    "  --difficulty D\n"
+    "                gentle, normal or hard (default normal): gentle heroes grow slower\n"
+    "                against a stronger boss, hard ones faster against a weaker one; normal\n"
+    "                plays the rules file as it is\n"
     "  --help        print this text and exit\n"
     "  --version     print the version and exit\n"
     "\n"
@@ -95,6 +100,7 @@ int main(int argc, char** argv)
     options.greedy = true;
     options.jobs = coreCount();
     std::string rulesFile;
+    const Difficulty* difficulty = &normalDifficulty();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char*& out) {
@@ -127,6 +133,10 @@ int main(int argc, char** argv)
             rulesFile = v;
         } else if (arg == "--summons") {
             options.summons = true;
+        } else if (arg == "--difficulty") {
+            if (!value(v)) return fail("--difficulty needs gentle, normal or hard");
+            difficulty = findDifficulty(v);
+            if (!difficulty) return fail("unknown difficulty '" + std::string(v) + "' (gentle, normal or hard)");
         } else if (arg == "--jobs") {
             if (!value(v)) return fail("--jobs needs a number");
             if (!parseUnsigned(v, options.jobs) || options.jobs == 0)
@@ -154,6 +164,7 @@ int main(int argc, char** argv)
     // Headless and quiet: the rules and battles log nowhere.
     Rules rules(zeph::Logger("rules", nullptr, zeph::Fatal));
     rules.load(document);
+    difficulty->apply(rules);
 
     SimulationResult result;
     try {
@@ -163,9 +174,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::printf("vorn-sim: %u games, policy %s%s, seed %u, rules %s\n", result.games,
+    std::printf("vorn-sim: %u games, policy %s%s, seed %u, rules %s, difficulty %s\n", result.games,
                 options.greedy ? "greedy" : "random", options.summons ? " with summons" : "", options.seed,
-                path.string().c_str());
+                path.string().c_str(), difficulty->name);
     std::printf("%6s %8s %10s %7s %16s %14s %13s\n", "level", "reached", "boss wins", "win %", "mean boss turns",
                 "mean messages", "boss HP left");
     for (const auto& [level, s] : result.levels)

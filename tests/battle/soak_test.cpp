@@ -158,6 +158,10 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
         {"--games", "", 2, "--games needs a number"},
         {"--seed x1", "", 2, "--seed takes a whole number"},
         {"--policy smart", "", 2, "unknown policy 'smart'"},
+        {"--difficulty easy", "", 2, "unknown difficulty 'easy' (gentle, normal or hard)"},
+        {"--difficulty", "", 2, "--difficulty needs gentle, normal or hard"},
+        {"--games 2 --difficulty hard", "", 0, "rules.json, difficulty hard\n"},
+        {"--games 2", "", 0, "rules.json, difficulty normal\n"},
         {"--frobnicate", "", 2, "unknown argument '--frobnicate'"},
         {"--rules /nonexistent/r.json", "", 2, "cannot read rules file '/nonexistent/r.json'"},
         {"--games 1", "VORN_DATA_DIR=/nonexistent", 2, "cannot read rules file '/nonexistent/rules.json'"},
@@ -187,6 +191,13 @@ TEST(SimCommandLine, ArgumentsFilesAndOutput)
     // A seed repeats its games exactly; another seed plays others.
     EXPECT_EQ(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 9").output);
     EXPECT_NE(runSim("--games 30 --seed 9").output, runSim("--games 30 --seed 10").output);
+    // Normal is the rules file as it is; the others play other games.
+    EXPECT_EQ(runSim("--games 30 --seed 9 --difficulty normal").output, runSim("--games 30 --seed 9").output);
+    for (const char* other : {"gentle", "hard"}) {
+        const std::string rows = runSim("--games 30 --seed 9 --difficulty " + std::string(other)).output;
+        const std::string normal = runSim("--games 30 --seed 9").output;
+        EXPECT_NE(rows.substr(rows.find('\n')), normal.substr(normal.find('\n'))) << other;
+    }
     // So do its games on any number of threads.
     for (const char* run : {"--games 300 --seed 3", "--games 200 --seed 8 --policy random --summons",
                             "--games 100 --seed 4000000000 --summons"}) {

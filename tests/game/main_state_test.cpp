@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "battle/shipped_rules.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "support/virtual_pad.h"
@@ -25,6 +26,7 @@
 #include "zeph/sys_sdl2/window.h"
 
 #include "battle_layout.h"
+#include "difficulty.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
@@ -1137,6 +1139,56 @@ TEST_F(MainStateTest, ANewPartysCardHoldsTheClockUntilItGoesOrIsDismissed)
         EXPECT_EQ(centre(), plain);
     }
 }
+
+namespace {
+
+struct SavedDifficulty {
+    const char* name;
+    const char* settings; // settings.json as saved; null: none
+    const char* plays;
+};
+void PrintTo(const SavedDifficulty& saved, std::ostream* out) { *out << saved.name; }
+
+// The game started with a settings file of the case's own, on a display of its own.
+class DifficultyTest : public MainStateTest, public ::testing::WithParamInterface<SavedDifficulty> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().settings) {
+            std::filesystem::create_directories(_dir.path() / "vorn");
+            std::ofstream(_dir.path() / "vorn" / "settings.json") << GetParam().settings;
+        }
+        MainStateTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_P(DifficultyTest, TheSettingsDifficultyScalesTheRulesTheBattlesArePlayedWith)
+{
+    // Scaled once, as vorn-sim scales them.
+    const Rules normal = shippedRules();
+    Rules expected = normal;
+    findDifficulty(GetParam().plays)->apply(expected);
+    EXPECT_EQ(probe->rules().hitDice, expected.hitDice);
+    EXPECT_EQ(probe->rules().spellPowerUp, expected.spellPowerUp);
+    EXPECT_EQ(probe->rules().bossHp, expected.bossHp);
+    EXPECT_EQ(probe->rules().cursePower, expected.cursePower);
+    EXPECT_EQ(probe->rules().manaPool, normal.manaPool);
+    EXPECT_NE(log().find("game: Difficulty: " + std::string(GetParam().plays) + "\n"), std::string::npos) << log();
+    // And a battle starts from them: the fighter's HP is its hit dice times 20 plus 0 to 3.
+    probe->startBattle(20);
+    EXPECT_EQ(ms->battle()->bossHp(), expected.bossHp[0]);
+    EXPECT_EQ(ms->battle()->hero(Job::Fighter).hp / 20, expected.hitDice[Job::Fighter]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saved, DifficultyTest,
+    ::testing::Values(SavedDifficulty{"none", nullptr, "normal"},
+                      SavedDifficulty{"gentle", R"({"difficulty": "gentle"})", "gentle"},
+                      SavedDifficulty{"hard", R"({"volume": 80, "difficulty": "hard"})", "hard"},
+                      SavedDifficulty{"unknown", R"({"difficulty": "brutal"})", "normal"}),
+    [](const ::testing::TestParamInfo<SavedDifficulty>& saved) { return std::string(saved.param.name); });
 
 TEST_F(MainStateTest, ViewportHasWholePixelsAndTheViewFollowsWhatItCovers)
 {

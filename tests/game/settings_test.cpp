@@ -48,7 +48,8 @@ struct SettingsFixture : ::testing::Test {
 
 void PrintTo(const Settings& s, std::ostream* out)
 {
-    *out << "{fullscreen " << s.fullscreen << ", volume " << s.volume << ", muted " << s.muted << "}";
+    *out << "{fullscreen " << s.fullscreen << ", volume " << s.volume << ", muted " << s.muted << ", difficulty "
+         << s.difficulty << "}";
 }
 
 TEST_F(SettingsFixture, WhatEachFileGives)
@@ -82,6 +83,13 @@ TEST_F(SettingsFixture, WhatEachFileGives)
         {"nested too deep", nullptr, defaults, "is not valid JSON (* Line 1, Column 1001: Nesting deeper than 1000"},
         {"trailing comma", "{\"volume\": 50,\n}", defaults, "(* Line 2, Column 1: A trailing comma is not allowed.)"},
         {"garbage after a NUL", "{\"volume\": 50}\0x", defaults, "(* Line 1, Column 15: Extra data after"},
+        {"difficulty", R"({"difficulty": "hard", "volume": 90})", {false, 90, false, "hard"}, nullptr},
+        {"a file from before the difficulty", R"({"fullscreen": true, "volume": 70, "muted": true})",
+         {true, 70, true, "normal"}, nullptr},
+        {"difficulty unknown", R"({"difficulty": "easy", "muted": true})", {false, 100, true},
+         "\"difficulty\" (not gentle, normal or hard)"},
+        {"difficulty spelt in capitals", R"({"difficulty": "Gentle"})", defaults, "\"difficulty\""},
+        {"difficulty not a string", R"({"difficulty": 2})", defaults, "\"difficulty\""},
         {"two wrong values, one warning", R"({"fullscreen": 1, "volume": 50, "muted": null})", {false, 50, false},
          "\"fullscreen\" (not true or false), \"muted\" (not true or false)."},
     };
@@ -154,7 +162,7 @@ TEST_F(SettingsFixture, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_NE(lines[0].find("failed: File too large"), std::string::npos) << lines[0];
 }
 
-TEST_F(SettingsFixture, SavedSettingsReadBackAsAJsonObjectOfTheThreeKeys)
+TEST_F(SettingsFixture, SavedSettingsReadBackAsAJsonObjectOfTheirKeys)
 {
     SettingsFile settings(file, log);
     ASSERT_TRUE(settings.save({true, 60, false}));
@@ -163,8 +171,9 @@ TEST_F(SettingsFixture, SavedSettingsReadBackAsAJsonObjectOfTheThreeKeys)
     for (const char* part : {"\"fullscreen\" : true", "\"volume\" : 60", "\"muted\" : false"})
         EXPECT_NE(text.find(part), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(fs::path(file).concat(".tmp"))) << "the temporary file is renamed, not left behind";
-    ASSERT_TRUE(settings.save({false, 0, true}));
-    EXPECT_EQ(SettingsFile(file, log).load(), (Settings{false, 0, true}));
+    ASSERT_TRUE(settings.save({false, 0, true, "gentle"}));
+    EXPECT_EQ(SettingsFile(file, log).load(), (Settings{false, 0, true, "gentle"}));
+    EXPECT_NE(read(file).find("\"difficulty\" : \"gentle\""), std::string::npos) << read(file);
     EXPECT_EQ(warnings(), 0u);
 }
 
