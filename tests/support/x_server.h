@@ -22,10 +22,11 @@ public:
         _pid = fork();
         if (_pid == 0) {
             close(fds[0]);
-            // Xvfb tries display numbers until one is free and says so on its error output.
+            // Xvfb tries display numbers until one is free and says so on its error output. It never
+            // resets when its last client leaves, so a test that reconnects finds it as it was.
             if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), 2);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                    glx ? "+extension" : "-extension", "GLX", static_cast<char*>(nullptr));
             _exit(127);
         }
