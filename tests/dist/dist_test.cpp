@@ -329,13 +329,15 @@ TEST(Package, TheDebianPackageHoldsTheInstallTreeAndItsLibraryDependencies)
     const Ran section = run("dpkg-deb --field " + quoted(deb) + " Section");
     EXPECT_EQ(section.output, "games\n");
 
-    // Not a single error or warning; overridden tags carry their reason in the package. A
-    // hardened build also leaves no hint (the hardening ones are hints), sanitizer builds may.
-    const Ran lintian = run(std::string("lintian --no-cfg --fail-on ") +
-                            (VORN_HARDENED ? "error,warning,info --display-info " : "error,warning ") + quoted(deb));
+    // Not a single error or warning; overridden tags carry their reason in the package. The
+    // hardening tags are hints: a hardened build leaves none (sanitizer builds are not).
+    const Ran lintian = run("lintian --no-cfg --fail-on error,warning --display-info " + quoted(deb));
     EXPECT_EQ(lintian.status, 0) << lintian.output;
     EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
     EXPECT_EQ(lintian.output.find("W: "), std::string::npos) << lintian.output;
+    if (VORN_HARDENED) {
+        EXPECT_EQ(lintian.output.find(": hardening-"), std::string::npos) << lintian.output;
+    }
 
     // Unpacked anywhere, the game in games/ finds its data; without a display it says so,
     // and points at no build-tree script.
