@@ -69,7 +69,8 @@ Readability measure(const Canvas& hall, int visibleRows, const Canvas& picture, 
             if (x == picture.width - 1 && r.cut.find("right") == std::string::npos) r.cut += " right";
             own.push_back(luminance(c));
             const int vx = right - 1 - x, vy = top + y; // mirrored
-            if (vx >= 0 && vx < hall.width && vy >= 0 && vy < visibleRows) covered[size_t(vy) * size_t(hall.width) + size_t(vx)] = 1;
+            if (vx >= 0 && vx < hall.width && vy >= 0 && vy < visibleRows)
+                covered[size_t(vy) * size_t(hall.width) + size_t(vx)] = 1;
         }
     if (own.empty()) return r;
     // The ring: hall pixels near the picture and not under it.

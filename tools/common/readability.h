@@ -24,9 +24,9 @@ struct Placement {
 
 struct Readability {
     std::string name;
-    double contrast = 0;   // of the picture's mean luminance against the ring's
-    double near = 0;       // fraction of its pixels within 1.5:1 of the ring
-    std::string cut;       // the canvas edges an opaque pixel touches: "top", "left", "right"; the feet stand on the bottom
+    double contrast = 0; // of the picture's mean luminance against the ring's
+    double near = 0;     // fraction of its pixels within 1.5:1 of the ring
+    std::string cut; // the canvas edges an opaque pixel touches: "top", "left", "right"; the feet stand on the bottom
 };
 
 // Every character of the battle screen at each of its places: the boss's three forms, the

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     try {
         std::printf("%-20s %9s %9s %s\n", "character", "contrast", "near", "cut at");
         for (const vorn_tools::Readability& r : vorn_tools::measureBattle(argv[1]))
-            std::printf("%-20s %7.2f:1 %8.0f%% %s\n", r.name.c_str(), r.contrast, 100 * r.near, r.cut.empty() ? " -" : r.cut.c_str());
+            std::printf("%-20s %7.2f:1 %8.0f%% %s\n", r.name.c_str(), r.contrast, 100 * r.near,
+                        r.cut.empty() ? " -" : r.cut.c_str());
         for (const std::string& o : vorn_tools::battleOverlaps(argv[1])) std::printf("overlap: %s\n", o.c_str());
     } catch (const std::exception& e) {
         std::cerr << "vorn_readability: " << e.what() << "\n";
