@@ -45,6 +45,14 @@ int opaqueOverlap(const Canvas& a, const Placement& whereA, const Canvas& b, con
 // a minion and a hero, two minions. Each entry names the pair and the shared pixels.
 std::vector<std::string> battleOverlaps(const std::string& dataDir);
 
+// How busy a picture is, counted on its art pixels (blocks of `block` x `block`): the share that
+// differs from all four neighbours, and how many colours it has.
+struct Busyness {
+    double lonePixels = 0;
+    size_t colours = 0;
+};
+Busyness busyness(const Canvas& picture, int block);
+
 // Measures every placement with the pictures of `dataDir`.
 std::vector<Readability> measureBattle(const std::string& dataDir);
 
