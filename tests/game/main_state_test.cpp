@@ -1555,6 +1555,24 @@ TEST_F(MainStateTest, AResizeDuringABattleKeepsTheSceneWholeAndOnScreen)
     EXPECT_LE(top(probe->bossBar(2).parent()), 360) << "the boss's bars stay on screen";
     EXPECT_EQ(360 - top(probe->hero(0)), heroBelowTop);
     EXPECT_EQ(top(probe->heroBar(0).parent()), nameBar) << "the panel stays at the bottom";
+
+    // Struck, stepping or changing form while the view changes: each ends at its new place.
+    ms->battle()->bossCommand(Curse::Sprites, NoTarget);
+    probe->updateHud();
+    probe->updateFrame();
+    const float minionBelowTop = 360 - top(probe->minions()[0].first);
+    ms->showHit(0, 5);
+    ms->heroActs(1, Spell::Attack, 4);
+    ms->minionChanged(0, ms->battle()->minions()[0]);
+    ms->bossTransformed(1);
+    for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+    ASSERT_TRUE(resize(800, 600));
+    for (int frame = 0; frame < 200; ++frame) probe->anims().update(16666666);
+    probe->updateFrame();
+    EXPECT_EQ(480 - top(probe->hero(0)), heroBelowTop);
+    EXPECT_EQ(480 - top(probe->hero(1)), heroBelowTop - 14);
+    EXPECT_EQ(480 - top(probe->boss()), bossBelowTop);
+    EXPECT_EQ(480 - top(probe->minions()[0].first), minionBelowTop);
 }
 
 } // namespace
