@@ -25,6 +25,7 @@
 #include "zeph/sys_sdl2/window.h"
 
 #include "battle_layout.h"
+#include "campaign.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
@@ -85,6 +86,7 @@ struct MainStateProbe {
     EntityRef targetMarker() { return m._targetMarker; }
     EntityRef continueMarker() { return m._continueMarker; }
     void announceParty(unsigned level) { m._announceParty(level); }
+    void nextBattle(Campaign& campaign) { m._nextBattle(campaign); }
     const std::string& partyCard() { return m._partyCard; }
     uint64_t partyCardLeft() { return m._partyCardNs; }
     zeph::Sprite* tomb() { return &m._tombSprite; }
@@ -1102,6 +1104,33 @@ TEST_F(MainStateTest, ABattleEndsOnlyOnceItsLastFallAndWordsHaveBeenShown)
         EXPECT_TRUE(probe->messages().empty());
     }
     game->setNextState(nullptr);
+}
+
+TEST_F(MainStateTest, AfterTheHeroesFallTheirWordsComeBeforeTheNextPartyThenItsCard)
+{
+    Knowledge knowledge{};
+    Campaign campaign(&knowledge);
+    probe->nextBattle(campaign);
+    EXPECT_EQ(probe->partyCardLeft(), 0u) << "no card before the first battle";
+    Battle* battle = ms->battle();
+    for (unsigned i = 0; i < 4; ++i) battle->damage(i, 100000, 0);
+    while (!probe->messages().empty()) probe->popMessage();
+    probe->updateFrame(); // the turn step finds the party fallen
+    ASSERT_EQ(ms->state(), BattleEnding);
+    EXPECT_EQ(unwrapped(probe->messages().front()), "Sadly, no trace of them was ever found.");
+    for (int frame = 0; frame < 200 && ms->state() == BattleEnding; ++frame) {
+        if (frame == 100) probe->popMessage();
+        probe->updateFrame();
+    }
+    ASSERT_EQ(ms->state(), BattleOver);
+    ASSERT_TRUE(Campaign::continuesAfter(*ms->battle()));
+
+    probe->nextBattle(campaign);
+    EXPECT_NE(ms->battle(), battle);
+    EXPECT_TRUE(probe->messages().empty());
+    EXPECT_EQ(probe->partyCard(), "A stronger party arrives: level 40");
+    EXPECT_EQ(probe->partyCardLeft(), layout.partyCardNs);
+    EXPECT_EQ(ms->state(), TurnsRunning);
 }
 
 TEST_F(MainStateTest, ANewPartysCardHoldsTheClockUntilItGoesOrIsDismissed)
