@@ -31,6 +31,7 @@
 #include "animation_component.h"
 #include "text_component.h"
 
+class Campaign;
 class Game;
 class Font;
 class Frame;
@@ -100,6 +101,8 @@ private:
     void _finishEnding();
     // Queues the credits if the boss fell and they are not queued yet.
     void _queueCredits();
+    // The campaign's next battle, with the card of its party after the first.
+    void _nextBattle(Campaign& campaign);
     // A card naming the level of the party that has just arrived.
     void _announceParty(unsigned level);
 

@@ -129,8 +129,14 @@ void MainState::_followViewHeight(float oldHeight, float newHeight)
     // The hall, the boss, its bars and the heroes hang from the top of the view; the panel
     // and what lies on it stand on the bottom.
     const Vector3 shift(0, newHeight - oldHeight, 0);
-    auto move = [&shift](EntityRef entity) {
+    // A move, shake or step in progress would end where it began, at the old height: it is
+    // finished first.
+    auto settle = [this](EntityRef entity) {
+        if (AnimationComponent* anim = _anims.get(entity); anim && anim->animation()) anim->play(nullptr);
+    };
+    auto move = [&shift, &settle](EntityRef entity) {
         if (!entity.isValid()) return;
+        settle(entity);
         zeph::Transform t = entity.transform();
         t.pretranslate(shift);
         entity.setTransform(t);
@@ -141,6 +147,7 @@ void MainState::_followViewHeight(float oldHeight, float newHeight)
     for (EntityRef bar : _bossBars) move(bar.isValid() ? bar.parent() : bar);
     for (EntityRef hero : _heroEntities) move(hero);
     for (Vector3& anchor : _damageAnchors) anchor += shift;
+    for (MinionView& view : _minionViews) settle(view.body);
     _placeMinions();
     if (!_messages.empty()) layoutMessage();
 }

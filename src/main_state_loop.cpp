@@ -34,11 +34,7 @@ void MainState::run()
     // Each run starts from the first battle; the heroes keep what they have learnt.
     Campaign campaign(&_knowledge);
     do {
-        const bool first = campaign.atFirstBattle();
-        _game->log().info("Our heroes strike", first ? "." : " again !");
-        startBattle(campaign.beginBattle());
-        if (!first) _announceParty(campaign.level());
-        _state = TurnsRunning;
+        _nextBattle(campaign);
         do {
             // In the background a few frames a second are enough for a still scene.
             if (_paused) _game->sys()->waitAndDispatchEventsFor(pausedWaitMs);
@@ -51,6 +47,15 @@ void MainState::run()
     if (_paused) _game->soundPlayer()->resume();
     _game->log().info("The mighty has fallen...");
     _game->log().info("Stopping main state...");
+}
+
+void MainState::_nextBattle(Campaign& campaign)
+{
+    const bool first = campaign.atFirstBattle();
+    _game->log().info("Our heroes strike", first ? "." : " again !");
+    startBattle(campaign.beginBattle());
+    if (!first) _announceParty(campaign.level());
+    _state = TurnsRunning;
 }
 
 void MainState::_announceParty(unsigned level)

@@ -27,6 +27,7 @@
 
 #include "battle_layout.h"
 #include "difficulty.h"
+#include "campaign.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
@@ -87,6 +88,7 @@ struct MainStateProbe {
     EntityRef targetMarker() { return m._targetMarker; }
     EntityRef continueMarker() { return m._continueMarker; }
     void announceParty(unsigned level) { m._announceParty(level); }
+    void nextBattle(Campaign& campaign) { m._nextBattle(campaign); }
     const std::string& partyCard() { return m._partyCard; }
     uint64_t partyCardLeft() { return m._partyCardNs; }
     zeph::Sprite* tomb() { return &m._tombSprite; }
@@ -1106,6 +1108,33 @@ TEST_F(MainStateTest, ABattleEndsOnlyOnceItsLastFallAndWordsHaveBeenShown)
     game->setNextState(nullptr);
 }
 
+TEST_F(MainStateTest, AfterTheHeroesFallTheirWordsComeBeforeTheNextPartyThenItsCard)
+{
+    Knowledge knowledge{};
+    Campaign campaign(&knowledge);
+    probe->nextBattle(campaign);
+    EXPECT_EQ(probe->partyCardLeft(), 0u) << "no card before the first battle";
+    Battle* battle = ms->battle();
+    for (unsigned i = 0; i < 4; ++i) battle->damage(i, 100000, 0);
+    while (!probe->messages().empty()) probe->popMessage();
+    probe->updateFrame(); // the turn step finds the party fallen
+    ASSERT_EQ(ms->state(), BattleEnding);
+    EXPECT_EQ(unwrapped(probe->messages().front()), "Sadly, no trace of them was ever found.");
+    for (int frame = 0; frame < 200 && ms->state() == BattleEnding; ++frame) {
+        if (frame == 100) probe->popMessage();
+        probe->updateFrame();
+    }
+    ASSERT_EQ(ms->state(), BattleOver);
+    ASSERT_TRUE(Campaign::continuesAfter(*ms->battle()));
+
+    probe->nextBattle(campaign);
+    EXPECT_NE(ms->battle(), battle);
+    EXPECT_TRUE(probe->messages().empty());
+    EXPECT_EQ(probe->partyCard(), "A stronger party arrives: level 40");
+    EXPECT_EQ(probe->partyCardLeft(), layout.partyCardNs);
+    EXPECT_EQ(ms->state(), TurnsRunning);
+}
+
 TEST_F(MainStateTest, ANewPartysCardHoldsTheClockUntilItGoesOrIsDismissed)
 {
     const float top = probe->viewBox().max().y();
@@ -1607,6 +1636,24 @@ TEST_F(MainStateTest, AResizeDuringABattleKeepsTheSceneWholeAndOnScreen)
     EXPECT_LE(top(probe->bossBar(2).parent()), 360) << "the boss's bars stay on screen";
     EXPECT_EQ(360 - top(probe->hero(0)), heroBelowTop);
     EXPECT_EQ(top(probe->heroBar(0).parent()), nameBar) << "the panel stays at the bottom";
+
+    // Struck, stepping or changing form while the view changes: each ends at its new place.
+    ms->battle()->bossCommand(Curse::Sprites, NoTarget);
+    probe->updateHud();
+    probe->updateFrame();
+    const float minionBelowTop = 360 - top(probe->minions()[0].first);
+    ms->showHit(0, 5);
+    ms->heroActs(1, Spell::Attack, 4);
+    ms->minionChanged(0, ms->battle()->minions()[0]);
+    ms->bossTransformed(1);
+    for (int frame = 0; frame < 3; ++frame) probe->updateFrame();
+    ASSERT_TRUE(resize(800, 600));
+    for (int frame = 0; frame < 200; ++frame) probe->anims().update(16666666);
+    probe->updateFrame();
+    EXPECT_EQ(480 - top(probe->hero(0)), heroBelowTop);
+    EXPECT_EQ(480 - top(probe->hero(1)), heroBelowTop - 14);
+    EXPECT_EQ(480 - top(probe->boss()), bossBelowTop);
+    EXPECT_EQ(480 - top(probe->minions()[0].first), minionBelowTop);
 }
 
 } // namespace

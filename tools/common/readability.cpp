@@ -69,7 +69,8 @@ Readability measure(const Canvas& hall, int visibleRows, const Canvas& picture, 
             if (x == picture.width - 1 && r.cut.find("right") == std::string::npos) r.cut += " right";
             own.push_back(luminance(c));
             const int vx = right - 1 - x, vy = top + y; // mirrored
-            if (vx >= 0 && vx < hall.width && vy >= 0 && vy < visibleRows) covered[size_t(vy) * size_t(hall.width) + size_t(vx)] = 1;
+            if (vx >= 0 && vx < hall.width && vy >= 0 && vy < visibleRows)
+                covered[size_t(vy) * size_t(hall.width) + size_t(vx)] = 1;
         }
     if (own.empty()) return r;
     // The ring: hall pixels near the picture and not under it.
@@ -141,6 +142,27 @@ std::vector<std::string> battleOverlaps(const std::string& dataDir)
         for (size_t j = 0; j < i; ++j) check(minions[i], minions[j]);
     }
     return out;
+}
+
+Busyness busyness(const Canvas& picture, int block)
+{
+    Busyness b;
+    const int w = picture.width / block, h = picture.height / block;
+    auto at = [&](int x, int y) { return picture.at(x * block, y * block); };
+    std::vector<uint32_t> seen;
+    size_t lone = 0, counted = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba c = at(x, y);
+            seen.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) continue;
+            ++counted;
+            lone += !(at(x - 1, y) == c) && !(at(x + 1, y) == c) && !(at(x, y - 1) == c) && !(at(x, y + 1) == c);
+        }
+    std::sort(seen.begin(), seen.end());
+    b.colours = size_t(std::unique(seen.begin(), seen.end()) - seen.begin());
+    b.lonePixels = counted ? double(lone) / double(counted) : 0;
+    return b;
 }
 
 std::vector<Readability> measureBattle(const std::string& dataDir)

@@ -24,9 +24,9 @@ struct Placement {
 
 struct Readability {
     std::string name;
-    double contrast = 0;   // of the picture's mean luminance against the ring's
-    double near = 0;       // fraction of its pixels within 1.5:1 of the ring
-    std::string cut;       // the canvas edges an opaque pixel touches: "top", "left", "right"; the feet stand on the bottom
+    double contrast = 0; // of the picture's mean luminance against the ring's
+    double near = 0;     // fraction of its pixels within 1.5:1 of the ring
+    std::string cut; // the canvas edges an opaque pixel touches: "top", "left", "right"; the feet stand on the bottom
 };
 
 // Every character of the battle screen at each of its places: the boss's three forms, the
@@ -44,6 +44,14 @@ int opaqueOverlap(const Canvas& a, const Placement& whereA, const Canvas& b, con
 // Pairs of placements whose pictures overlap that must not: a minion and a form of the boss,
 // a minion and a hero, two minions. Each entry names the pair and the shared pixels.
 std::vector<std::string> battleOverlaps(const std::string& dataDir);
+
+// How busy a picture is, counted on its art pixels (blocks of `block` x `block`): the share that
+// differs from all four neighbours, and how many colours it has.
+struct Busyness {
+    double lonePixels = 0;
+    size_t colours = 0;
+};
+Busyness busyness(const Canvas& picture, int block);
 
 // Measures every placement with the pictures of `dataDir`.
 std::vector<Readability> measureBattle(const std::string& dataDir);
