@@ -19,6 +19,7 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "support/virtual_pad.h"
+#include "support/x_display.h"
 #include "support/x_server.h"
 #include "zeph/core/assert.h"
 #include "zeph/render_gl2/renderer.h"
@@ -1654,6 +1655,53 @@ TEST_F(MainStateTest, AResizeDuringABattleKeepsTheSceneWholeAndOnScreen)
     EXPECT_EQ(480 - top(probe->hero(1)), heroBelowTop - 14);
     EXPECT_EQ(480 - top(probe->boss()), bossBelowTop);
     EXPECT_EQ(480 - top(probe->minions()[0].first), minionBelowTop);
+}
+
+TEST_F(FullHdScreenTest, AMessageDrawnInPartThenAResizeShowsTheWholeFramesPicture)
+{
+    probe->startBattle(20);
+    runToBossTurn();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            game->sys()->dispatchPendingEvents();
+            probe->updateFrame();
+        }
+    };
+    auto shown = [&] {
+        int w = 0, h = 0;
+        return vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h);
+    };
+    frames(10);
+    const struct {
+        int width, height;
+    } sizes[] = {{1000, 700}, {800, 450}, {1366, 768}};
+    for (const auto& size : sizes) {
+        const std::string what = std::to_string(size.width) + " x " + std::to_string(size.height);
+        // The boss's root menu waits for the player; a message comes over it and goes.
+        const uint64_t parts = game->partFramesDrawn();
+        ms->addMessage("The overlord looks on.");
+        frames(5);
+        probe->popMessage();
+        frames(5);
+        ms->addMessage("The heroes wait.");
+        frames(5);
+        EXPECT_GT(game->partFramesDrawn(), parts) << what << ": nothing drawn in part";
+        ASSERT_TRUE(resize(size.width, size.height)) << what;
+        frames(10);
+        const std::vector<vorn_test::Pixel> seen = shown();
+        windowEvent(SDL_WINDOWEVENT_EXPOSED);
+        const uint64_t drawn = game->framesDrawn();
+        frames(3);
+        EXPECT_GT(game->framesDrawn(), drawn) << what;
+        const std::vector<vorn_test::Pixel> whole = shown();
+        ASSERT_EQ(seen.size(), size_t(size.width) * size_t(size.height)) << what;
+        ASSERT_EQ(seen.size(), whole.size()) << what;
+        size_t differ = 0;
+        for (size_t i = 0; i < seen.size(); ++i) differ += seen[i] == whole[i] ? 0 : 1;
+        EXPECT_EQ(differ, 0u) << what << ": pixels differ from the whole frame";
+        probe->popMessage();
+        frames(3);
+    }
 }
 
 } // namespace
