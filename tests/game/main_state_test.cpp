@@ -27,8 +27,8 @@
 #include "zeph/sys_sdl2/window.h"
 
 #include "battle_layout.h"
-#include "difficulty.h"
 #include "campaign.h"
+#include "difficulty.h"
 #include "font.h"
 #include "frame.h"
 #include "game.h"
