@@ -527,10 +527,10 @@ TEST_F(RendererTest, LoadTextureOncePerPathAndFlags)
     EXPECT_EQ(countLines(warning), 1u);
     EXPECT_EQ(capture.levelOf(warning), Warning);
 
-    Texture* b = renderer->loadTexture("bg.png", 0);
+    Texture* b = renderer->loadTexture("bg.png", Texture::MinNearestMipmapNearest);
     EXPECT_NE(b, a);
     EXPECT_TRUE(b->isValid());
-    EXPECT_EQ(b->flags(), 0u);
+    EXPECT_EQ(b->flags(), unsigned(Texture::MinNearestMipmapNearest));
     EXPECT_EQ(countLines(warning), 2u);
     // The decoded pixels were freed once uploaded: the second texture copies the first one's
     // picture on the GPU instead of reading the file again.
@@ -539,6 +539,15 @@ TEST_F(RendererTest, LoadTextureOncePerPathAndFlags)
     glBindTexture(GL_TEXTURE_2D, b->id());
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, copied.data());
     EXPECT_EQ(copied, (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
+    // Only the texture that samples mipmaps has a chain (2 x 1, then 1 x 1).
+    for (const Texture* t : {a, b}) {
+        glBindTexture(GL_TEXTURE_2D, t->id());
+        GLint maxLevel = -1, below = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &below);
+        EXPECT_EQ(maxLevel, t == b ? 1 : 0);
+        EXPECT_EQ(below, t == b ? 1 : 0);
+    }
     auto lines = capture.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("sys_sdl2: Loading bg.png from thread", 0) == 0; }),

@@ -42,6 +42,15 @@ std::vector<uint8_t> texels(GLuint id, GLenum format, int level, size_t bytes)
     return out;
 }
 
+// 0 for a level the texture does not hold.
+GLint levelWidth(GLuint id, int level)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    GLint w = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    return w;
+}
+
 } // namespace
 
 class TextureTest : public GlTest {};
@@ -83,6 +92,7 @@ TEST_F(TextureTest, UploadsRgbaWithMipmaps)
     std::vector<uint8_t> pixels(4 * 4 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 3);
     Texture t;
+    t.setFlags(Texture::MinNearestMipmapNearest);
     EXPECT_FALSE(t.isValid());
     ASSERT_TRUE(t.upload(Image(4, 4, FormatRGBA, pixels.data())));
     EXPECT_TRUE(t.isValid());
@@ -101,7 +111,6 @@ TEST_F(TextureTest, UploadsRgbaWithMipmaps)
         EXPECT_EQ(texels(t.id(), GL_RGBA, level, expected.data().size()), expected.data()) << level;
     }
     // Sampled through the mipmapped filters, the chain is complete.
-    t.setFlags(Texture::MinNearestMipmapNearest);
     GLint maxLevel = -1;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
     EXPECT_EQ(maxLevel, 2);
@@ -113,6 +122,43 @@ TEST_F(TextureTest, UploadsRgbaWithMipmaps)
     EXPECT_EQ(t.id(), id);
     EXPECT_EQ(t.width(), 1u);
     EXPECT_EQ(texels(id, GL_RGBA, 0, 4), std::vector<uint8_t>(one, one + 4));
+}
+
+TEST_F(TextureTest, OnlyFlagsThatSampleMipmapsGetAChain)
+{
+    std::vector<uint8_t> pixels(4 * 2 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 5 + 3);
+    const Image image(4, 2, FormatRGBA, pixels.data());
+    const std::vector<Image> chain = mipmapLevels(image);
+    ASSERT_EQ(chain.size(), 2u);
+    const struct Case {
+        const char* what;
+        unsigned before, after;
+        GLint maxLevel;
+    } cases[] = {
+        {"nearest", 0, 0, 0},
+        {"linear, clamped", Texture::MagLinear | Texture::MinLinear | Texture::ClampS, Texture::MinLinear, 0},
+        {"mipmapped from the start", Texture::MinLinearMipmapLinear, Texture::MinLinearMipmapLinear, 2},
+        {"mipmapped later: built from the GPU's picture", Texture::MinLinear, Texture::MinNearestMipmapLinear, 2},
+        {"mipmapped, then not: the chain stays", Texture::MinNearestMipmapNearest, 0, 2},
+    };
+    for (const Case& c : cases) {
+        Texture t;
+        t.setFlags(c.before);
+        ASSERT_TRUE(t.upload(image)) << c.what;
+        t.setFlags(c.after);
+        EXPECT_EQ(t.flags(), c.after) << c.what;
+        EXPECT_EQ(param(t.id(), GL_TEXTURE_MAX_LEVEL), c.maxLevel) << c.what;
+        EXPECT_EQ(texels(t.id(), GL_RGBA, 0, pixels.size()), pixels) << c.what;
+        for (int level = 1; level <= 2; ++level) {
+            const Image& expected = chain[size_t(level - 1)];
+            EXPECT_EQ(levelWidth(t.id(), level), level <= c.maxLevel ? expected.width() : 0) << c.what << level;
+            if (level <= c.maxLevel) {
+                EXPECT_EQ(texels(t.id(), GL_RGBA, level, expected.data().size()), expected.data()) << c.what << level;
+            }
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    }
 }
 
 TEST_F(TextureTest, RgbRowsThatAreNotMultiplesOfFourBytes)
@@ -132,32 +178,45 @@ TEST_F(TextureTest, RgbRowsThatAreNotMultiplesOfFourBytes)
     EXPECT_EQ(alignment, 4);
 }
 
-TEST_F(TextureTest, ACopyHoldsTheSamePictureAndChain)
+TEST_F(TextureTest, ACopyHoldsTheSamePictureAndAChainOnlyWhenItsFlagsSampleOne)
 {
     struct Case {
         PixelFormat format;
         int w, h;
         GLenum glFormat;
-    } cases[] = {{FormatRGBA, 5, 3, GL_RGBA}, {FormatRGB, 3, 4, GL_RGB}};
+        unsigned sourceFlags, copyFlags;
+    } cases[] = {
+        {FormatRGBA, 5, 3, GL_RGBA, Texture::MinLinearMipmapNearest, Texture::MinNearestMipmapNearest},
+        {FormatRGB, 3, 4, GL_RGB, 0, Texture::MinLinearMipmapLinear},
+        {FormatRGBA, 4, 4, GL_RGBA, Texture::MinNearestMipmapNearest, Texture::ClampS | Texture::ClampT},
+    };
     for (const Case& c : cases) {
         std::vector<uint8_t> pixels(size_t(c.w * c.h * bytesPerPixel(c.format)));
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + 1);
         Texture source;
+        source.setFlags(c.sourceFlags);
         ASSERT_TRUE(source.upload(Image(c.w, c.h, c.format, pixels.data())));
         Texture copy;
+        copy.setFlags(c.copyFlags);
         ASSERT_TRUE(copy.uploadCopyOf(source));
         EXPECT_NE(copy.id(), source.id());
         EXPECT_EQ(copy.width(), source.width());
         EXPECT_EQ(copy.height(), source.height());
-        const std::vector<Image> levels = mipmapLevels(Image(c.w, c.h, c.format, pixels.data()));
         EXPECT_EQ(texels(copy.id(), c.glFormat, 0, pixels.size()), pixels);
-        for (size_t level = 1; level <= levels.size(); ++level)
-            EXPECT_EQ(texels(copy.id(), c.glFormat, GLint(level), levels[level - 1].data().size()),
-                      levels[level - 1].data())
-                << c.w << " x " << c.h << " level " << level;
         GLint internal = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
         EXPECT_EQ(GLenum(internal), c.glFormat);
+        const std::vector<Image> levels = mipmapLevels(Image(c.w, c.h, c.format, pixels.data()));
+        const bool chain = Texture::samplesMipmaps(c.copyFlags);
+        EXPECT_EQ(param(copy.id(), GL_TEXTURE_MAX_LEVEL), chain ? GLint(levels.size()) : 0) << c.w << " x " << c.h;
+        for (size_t level = 1; level <= levels.size(); ++level) {
+            EXPECT_EQ(levelWidth(copy.id(), GLint(level)), chain ? levels[level - 1].width() : 0);
+            if (chain) {
+                EXPECT_EQ(texels(copy.id(), c.glFormat, GLint(level), levels[level - 1].data().size()),
+                          levels[level - 1].data())
+                    << c.w << " x " << c.h << " level " << level;
+            }
+        }
     }
 }
 
@@ -279,11 +338,18 @@ TEST_F(DeferredTextureTest, PendingPictureIsUploadedOnFirstUse)
     EXPECT_EQ(t.width(), 3u);
     EXPECT_EQ(t.height(), 2u);
     EXPECT_EQ(texels(t.id(), GL_RGBA, 0, rgba.size()), rgba);
-    // The chain the worker built: 3 x 2, then 1 x 1.
+    // Nearest filtering reads no chain, so none was made.
+    EXPECT_EQ(levelWidth(t.id(), 1), 0);
+    EXPECT_TRUE(t.upload());
+    // A texture of the same loaded picture that samples mipmaps builds its chain as it uploads:
+    // 3 x 2, then 1 x 1.
+    Texture mipmapped;
+    mipmapped.setFlags(Texture::MinLinearMipmapNearest);
+    mipmapped.setLoader(loaders->load<ImageLoader>("pic.png"));
+    ASSERT_TRUE(mipmapped.upload());
     const std::vector<Image> levels = mipmapLevels(Image(3, 2, FormatRGBA, rgba.data()));
     ASSERT_EQ(levels.size(), 1u);
-    EXPECT_EQ(texels(t.id(), GL_RGBA, 1, 4), levels[0].data());
-    EXPECT_TRUE(t.upload());
+    EXPECT_EQ(texels(mipmapped.id(), GL_RGBA, 1, 4), levels[0].data());
 
     EXPECT_NE(assertionText([&] { t.setLoader(loaders->load<ImageLoader>("pic.png")); })
                   .find("'!isValid() && !_loader'"),

@@ -107,21 +107,19 @@ TEST_F(AssetLoadersTest, RgbRowsWithOddWidthArePackedWithoutPadding)
     EXPECT_EQ(img.data(), rgba);
 }
 
-TEST_F(AssetLoadersTest, TheWorkerBuildsTheMipmapChainAndThePixelsCanBeFreed)
+TEST_F(AssetLoadersTest, ThePixelsCanBeFreedOnceTheyAreOnTheGpu)
 {
     const Bytes pixels = {0, 0, 0, 255, 8, 8, 8, 255, 16, 16, 16, 255, 40, 40, 40, 255};
     writeImage("chain.png", 2, 2, SDL_PIXELFORMAT_RGBA32, pixels);
     auto loader = manager.load<ImageLoader>("chain.png");
     ASSERT_TRUE(loader);
     loader->wait();
-    ASSERT_EQ(loader->mipmaps().size(), 1u);
-    EXPECT_EQ(loader->mipmaps()[0].width(), 1);
-    EXPECT_EQ(loader->mipmaps()[0].data(), Bytes({16, 16, 16, 255}));
+    EXPECT_EQ(loader->image().data(), pixels);
 
     loader->releasePixels();
     EXPECT_FALSE(loader->image().isValid());
     EXPECT_TRUE(loader->image().data().empty());
-    EXPECT_TRUE(loader->mipmaps().empty());
+    EXPECT_EQ(loader->image().data().capacity(), 0u);
 }
 
 TEST_F(AssetLoadersTest, UnreadableImagesGiveAnInvalidImageAndOneErrorLine)

@@ -84,8 +84,8 @@ Renderer::Renderer(RenderModule* module)
 {
     ZEPH_ASSERT(_module);
 
-    _defaultTexture.upload(defaultTextureImage());
     _defaultTexture.setFlags(Texture::MagLinear | Texture::MinLinearMipmapNearest);
+    _defaultTexture.upload(defaultTextureImage());
 
     ShaderObject vertex = compileShader("sprite", GL_VERTEX_SHADER, GlslSource(vertexShaderText));
     ShaderObject fragment = compileShader("sprite", GL_FRAGMENT_SHADER, GlslSource(fragmentShaderText));
@@ -112,6 +112,8 @@ Texture* Renderer::loadTexture(const std::string& path, unsigned flags)
         const Texture* sibling = _uploadedTexture(path);
         texIt = _textures.emplace(std::move(key), Texture()).first;
         Texture& texture = texIt->second;
+        // Before the picture: the flags decide whether it gets a mipmap chain.
+        texture.setFlags(flags);
         if (sibling) {
             // The decoded pixels were freed once on the GPU: the picture comes from there.
             texture.uploadCopyOf(*sibling);
@@ -119,8 +121,10 @@ Texture* Renderer::loadTexture(const std::string& path, unsigned flags)
             std::shared_ptr<ImageLoader> loader = _module->sys()->loader().load<ImageLoader>(path);
             texture.setLoader(loader);
             texture.upload();
-            // Nothing reads the pixels again: another texture of this file copies the uploaded one.
-            if (loader && texture.isValid()) loader->releasePixels();
+            // The cache keeps the loader for the whole run, but nothing reads its pixels again:
+            // another texture of this file copies the uploaded one, and a picture the driver
+            // refused would be refused again.
+            if (loader) loader->releasePixels();
         }
     }
     ZEPH_ASSERT(texIt != _textures.end());

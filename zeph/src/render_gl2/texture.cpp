@@ -36,12 +36,19 @@ GLint wrap(unsigned field, unsigned clamp, unsigned mirror)
 
 } // namespace
 
+bool Texture::samplesMipmaps(unsigned flags)
+{
+    const GLint min = minFilter(flags);
+    return min != GL_NEAREST && min != GL_LINEAR;
+}
+
 Texture::Texture(Texture&& other) noexcept
-    : _id(other._id), _flags(other._flags), _width(other._width), _height(other._height),
-      _loader(std::move(other._loader))
+    : _id(other._id), _flags(other._flags), _hasChain(other._hasChain), _width(other._width),
+      _height(other._height), _loader(std::move(other._loader))
 {
     other._id = 0;
     other._flags = 0;
+    other._hasChain = false;
     other._width = 0;
     other._height = 0;
 }
@@ -60,10 +67,10 @@ void Texture::setLoader(std::shared_ptr<ImageLoader> loader)
 bool Texture::upload(const Image& image)
 {
     ZEPH_ASSERT(image.isValid());
-    return upload(image, mipmapLevels(image));
+    return _upload(image, samplesMipmaps(_flags) ? mipmapLevels(image) : std::vector<Image>());
 }
 
-bool Texture::upload(const Image& image, const std::vector<Image>& levels)
+bool Texture::_upload(const Image& image, const std::vector<Image>& levels)
 {
     ZEPH_ASSERT(image.isValid());
     GLenum format;
@@ -94,46 +101,44 @@ bool Texture::upload(const Image& image, const std::vector<Image>& levels)
         // for a texture, so none is kept.
         glDeleteTextures(1, &_id);
         _id = 0;
+        _hasChain = false;
         _width = 0;
         _height = 0;
         if (refused == GL_OUT_OF_MEMORY) throw GLOutOfMemory();
         return false;
     }
-    // A shorter chain than the full one still samples as complete.
+    // Levels above the last one uploaded are never read: a texture without a chain, or with a
+    // shorter one, still samples as complete under every filter.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
-    ZEPH_GL_CHECK();
+    _hasChain = !levels.empty() || (image.width() == 1 && image.height() == 1);
     _width = uint16_t(image.width());
     _height = uint16_t(image.height());
+    _applyFlags();
     return true;
+}
+
+Image Texture::_readBack() const
+{
+    glBindTexture(GL_TEXTURE_2D, _id);
+    GLint internal = 0, w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    const PixelFormat format = internal == GL_RGB ? FormatRGB : FormatRGBA;
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * size_t(bytesPerPixel(format)));
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, format == FormatRGB ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    ZEPH_GL_CHECK();
+    return Image(w, h, format, std::move(pixels));
 }
 
 bool Texture::uploadCopyOf(const Texture& source)
 {
     ZEPH_ASSERT(source.isValid());
-    glBindTexture(GL_TEXTURE_2D, source._id);
-    GLint internal = 0, maxLevel = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
-    const GLenum glFormat = internal == GL_RGB ? GL_RGB : GL_RGBA;
-    const PixelFormat format = internal == GL_RGB ? FormatRGB : FormatRGBA;
-    GLint packAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<Image> levels;
-    std::vector<uint8_t> pixels;
-    for (GLint level = 0; level <= maxLevel; ++level) {
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-        pixels.resize(size_t(w) * size_t(h) * size_t(bytesPerPixel(format)));
-        glGetTexImage(GL_TEXTURE_2D, level, glFormat, GL_UNSIGNED_BYTE, pixels.data());
-        levels.emplace_back(w, h, format, pixels.data());
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    ZEPH_GL_CHECK();
-    const Image base = std::move(levels.front());
-    levels.erase(levels.begin());
-    return upload(base, levels);
+    return upload(source._readBack());
 }
 
 bool Texture::upload()
@@ -146,17 +151,27 @@ bool Texture::upload()
     // Released whatever happens, a throwing upload included.
     std::shared_ptr<ImageLoader> loader = std::move(_loader);
     loader->wait();
-    return loader->image().isValid() && upload(loader->image(), loader->mipmaps());
+    return loader->image().isValid() && upload(loader->image());
 }
 
 void Texture::setFlags(unsigned flags)
 {
     _flags = flags;
+    if (_id == 0) return; // applied when a picture arrives
+    if (samplesMipmaps(flags) && !_hasChain) {
+        upload(_readBack()); // applies the flags
+        return;
+    }
+    _applyFlags();
+}
+
+void Texture::_applyFlags()
+{
     glBindTexture(GL_TEXTURE_2D, _id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter(flags));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter(flags));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(flags & WrapSMask, ClampS, MirrorS));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(flags & WrapTMask, ClampT, MirrorT));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter(_flags));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter(_flags));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(_flags & WrapSMask, ClampS, MirrorS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(_flags & WrapTMask, ClampT, MirrorT));
     ZEPH_GL_CHECK();
 }
 

@@ -13,7 +13,6 @@
 
 #include "zeph/utils/data_file.h"
 #include "zeph/utils/json_reader.h"
-#include "zeph/utils/mipmap.h"
 
 namespace zeph {
 
@@ -132,7 +131,6 @@ ImageLoader::~ImageLoader() = default;
 void ImageLoader::releasePixels()
 {
     _image = Image();
-    _mipmaps = std::vector<Image>();
 }
 
 void ImageLoader::doLoad(Logger& log)
@@ -147,8 +145,6 @@ void ImageLoader::doLoad(Logger& log)
     file.release(); // closed with the stream
     _image = decodeImage(source, logText(path()), manager().maxImageSide(), log);
     SDL_RWclose(source);
-    // Here, on the worker, rather than by the driver on the main thread.
-    _mipmaps = mipmapLevels(_image);
 }
 
 Image decodeImage(SDL_RWops* source, const std::string& name, int maxSide, Logger& log)

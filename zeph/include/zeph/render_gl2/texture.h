@@ -1,8 +1,10 @@
 #pragma once
-// One GL 2D texture with a full mipmap chain, sampled as a flags word says. The picture may
-// arrive later through a loader; it is then uploaded on the main thread when first needed.
-// The chain is built on the CPU and uploaded level by level: the software driver's own
-// generation costs a long pause for every new texture size.
+// One GL 2D texture, sampled as a flags word says. The picture may arrive later through a
+// loader; it is then uploaded on the main thread when first needed. Only a texture whose
+// flags sample mipmaps has a chain: for any other it would be memory nothing reads (a third
+// more than the picture, on the CPU and again in the driver). The chain is built on the CPU
+// and uploaded level by level: the software driver's own generation costs a long pause for
+// every new texture size.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -51,22 +53,32 @@ public:
     uint16_t height() const { return _height; }
     bool hasLoader() const { return bool(_loader); }
 
+    // True for the minifying filters that read the mipmap chain.
+    static bool samplesMipmaps(unsigned flags);
+
     void setLoader(std::shared_ptr<ImageLoader> loader);
-    // Builds the mipmap chain on the calling thread. False when the driver refuses the picture
-    // (too large): the texture is then invalid, even if it held an earlier one. Throws
-    // GLOutOfMemory when the driver has no memory left.
+    // Uploads with the current flags, building the chain on the calling thread when they sample
+    // it. False when the driver refuses the picture (too large): the texture is then invalid,
+    // even if it held an earlier one. Throws GLOutOfMemory when the driver has no memory left.
     bool upload(const Image& image);
-    // `levels` are levels 1 and below of the full chain (mipmapLevels).
-    bool upload(const Image& image, const std::vector<Image>& levels);
-    // Same picture, chain included, as another valid texture (read back from the GPU).
+    // Same picture as another valid texture (read back from the GPU), with a chain when this
+    // texture's flags sample one.
     bool uploadCopyOf(const Texture& source);
     // Waits for the pending loader, if any, and uploads its picture; true once uploaded.
     bool upload();
+    // Set before the upload, the flags decide whether a chain is built. Flags that sample
+    // mipmaps on a texture uploaded without them build its chain from the picture on the GPU.
     void setFlags(unsigned flags);
 
 private:
+    bool _upload(const Image& image, const std::vector<Image>& levels);
+    // Level 0 as the GPU holds it.
+    Image _readBack() const;
+    void _applyFlags();
+
     GLuint _id = 0;
     unsigned _flags = 0;
+    bool _hasChain = false;
     uint16_t _width = 0;
     uint16_t _height = 0;
     std::shared_ptr<ImageLoader> _loader;

@@ -1,7 +1,7 @@
 #pragma once
-// Decodes a picture file into an Image on a loader worker, with its mipmap chain.
+// Decodes a picture file into an Image on a loader worker. A texture that samples mipmaps
+// builds its own chain: most do not, and a chain made here for all would be memory for none.
 #include <string>
-#include <vector>
 
 #include "zeph/utils/image.h"
 #include "zeph/utils/loader.h"
@@ -17,8 +17,6 @@ public:
 
     // Invalid until a successful load; read only after wait().
     const Image& image() const { return _image; }
-    // Levels 1 and below of the picture's full mipmap chain; empty when the image is invalid.
-    const std::vector<Image>& mipmaps() const { return _mipmaps; }
     // Frees the decoded pixels once nothing needs them any more (they are on the GPU); the
     // image reads as invalid afterwards. Main thread, after wait().
     void releasePixels();
@@ -28,7 +26,6 @@ protected:
 
 private:
     Image _image;
-    std::vector<Image> _mipmaps;
 };
 
 // Reads a PNG picture from `source`, of every colour type, as RGBA. Other formats are refused

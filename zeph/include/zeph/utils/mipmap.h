@@ -1,6 +1,6 @@
 #pragma once
 // The mipmap chain of a picture, built on the CPU: a software GL driver spends a long time
-// generating the first chain of each new size, so the loader's worker builds it instead.
+// generating the first chain of each new size.
 #include <vector>
 
 #include "zeph/utils/image.h"
