@@ -252,29 +252,44 @@ TEST(VornProcess, AFontDescriptionThatCannotBeUsedStopsTheStart)
     }
 }
 
-TEST(VornProcess, TheLargestPictureAcceptedKeepsThePeakMemoryBelow400MB)
+TEST(VornProcess, TheLargestPicturesAcceptedKeepThePeakMemoryWithinBounds)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's own memory would be counted";
 #endif
-    TempDir tmp;
-    writeRulesOnly(tmp.path());
-    ASSERT_TRUE(writeLargePng(tmp.path() / "bg.png", 4096));
-    GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
-    const fs::path log = tmp.path() / "log.txt";
-    ASSERT_TRUE(startBattle(log));
-    const long peak = peakMiB(vorn.pid());
-    vorn.signal(SIGTERM);
-    EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
-    const auto lines = readLines(log);
-    // Decoded and uploaded, not refused.
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("sys_sdl2: Loading bg.png from thread ", 0) == 0; }));
-    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.rfind("sys_sdl2: Unable to load image \"bg.png\"", 0) == 0;
-    }));
-    EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 400) << "MiB at the peak";
+    // Measured: 231 MiB for the background alone (a picture is held decoded, and once by the
+    // driver, with no mipmap chain, until the upload ends), 295 MiB with the title's picture
+    // still on the GPU.
+    const struct {
+        std::vector<std::string> pictures;
+        long boundMiB;
+    } cases[] = {
+        {{"bg.png"}, 300},
+        {{"splash.png", "bg.png"}, 380},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        writeRulesOnly(tmp.path());
+        for (const std::string& picture : c.pictures) ASSERT_TRUE(writeLargePng(tmp.path() / picture, 4096));
+        GameProcess vorn(tmp.path(), {{"VORN_DATA_DIR", tmp.path().string()}});
+        const fs::path log = tmp.path() / "log.txt";
+        ASSERT_TRUE(startBattle(log));
+        const long peak = peakMiB(vorn.pid());
+        vorn.signal(SIGTERM);
+        EXPECT_EQ(vorn.waitExit(std::chrono::seconds(30)), 0);
+        const auto lines = readLines(log);
+        for (const std::string& picture : c.pictures) {
+            // Decoded and uploaded, not refused.
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.rfind("sys_sdl2: Loading " + picture + " from thread ", 0) == 0;
+            })) << picture;
+            EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.rfind("sys_sdl2: Unable to load image \"" + picture + "\"", 0) == 0;
+            })) << picture;
+        }
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, c.boundMiB) << "MiB at the peak, largest pictures: " << c.pictures.size();
+    }
 }
 
 TEST(VornProcess, AStartFailureIsOneLineOnStandardErrorAndAFailedExit)
