@@ -230,6 +230,25 @@ TEST_F(WindowFixture, TheIconReachesTheXServerPixelForPixel)
     // Width, height, then one ARGB number per pixel, rows first.
     const std::vector<unsigned long> got = vorn_test::windowIcon(window->sdlWindow());
     EXPECT_EQ(got, (std::vector<unsigned long>{2, 2, 0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff}));
+
+    // Up to MaxIconSide a side; a larger icon is refused by name and the last one stays.
+    const struct {
+        int w, h;
+        bool taken;
+    } sizes[] = {{257, 1, false}, {1, 257, false}, {256, 256, true}};
+    for (const auto& c : sizes) {
+        ASSERT_TRUE(window->setIcon(Image(2, 2, FormatRGBA, rgba.data())));
+        log.clear();
+        const std::vector<uint8_t> grey(size_t(c.w) * size_t(c.h) * 4, 0x80);
+        EXPECT_EQ(window->setIcon(Image(c.w, c.h, FormatRGBA, grey.data())), c.taken) << c.w << " x " << c.h;
+        const std::vector<unsigned long> now = vorn_test::windowIcon(window->sdlWindow());
+        ASSERT_GE(now.size(), 2u);
+        EXPECT_EQ(now[0], c.taken ? unsigned(c.w) : 2u);
+        EXPECT_EQ(now[1], c.taken ? unsigned(c.h) : 2u);
+        const std::string refusal = "sys_sdl2: Cannot set the window icon: its size " + std::to_string(c.w) + " x " +
+                                    std::to_string(c.h) + " is over 256 pixels a side";
+        EXPECT_EQ(log.linesStartingWith(refusal).size(), c.taken ? 0u : 1u) << c.w << " x " << c.h;
+    }
 }
 
 TEST(WindowStandalone, FailureWithoutOpenGlLeavesItInvalid)

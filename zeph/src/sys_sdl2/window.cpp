@@ -230,6 +230,11 @@ bool Window::setIcon(const Image& image)
 {
     ZEPH_ASSERT(isValid());
     if (!image.isValid()) return false;
+    if (image.width() > MaxIconSide || image.height() > MaxIconSide) {
+        _log().error("Cannot set the window icon: its size ", image.width(), " x ", image.height(), " is over ",
+                     MaxIconSide, " pixels a side");
+        return false;
+    }
     const bool rgba = image.format() == FormatRGBA;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(image.data().data()), image.width(), image.height(), rgba ? 32 : 24,

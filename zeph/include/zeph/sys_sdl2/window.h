@@ -50,6 +50,10 @@ public:
     bool setFullscreen(bool on);
     bool isFullscreen() const;
     // The picture the desktop shows for the window (RGB or RGBA); false when SDL refuses it.
+    // An icon over MaxIconSide pixels a side is refused and logged: X11 carries an icon as one
+    // property of 8 bytes a pixel, which at the largest picture size is 128 MiB in SDL's hands
+    // and more than an X request may hold.
+    static constexpr int MaxIconSide = 256;
     bool setIcon(const Image& image);
     void processEvent(const SDL_Event& event);
 
