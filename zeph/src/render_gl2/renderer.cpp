@@ -84,8 +84,8 @@ Renderer::Renderer(RenderModule* module)
 {
     ZEPH_ASSERT(_module);
 
-    _defaultTexture.setFlags(Texture::MagLinear | Texture::MinLinearMipmapNearest);
     _defaultTexture.upload(defaultTextureImage());
+    _defaultTexture.setFlags(Texture::MagLinear | Texture::MinLinearMipmapNearest);
 
     ShaderObject vertex = compileShader("sprite", GL_VERTEX_SHADER, GlslSource(vertexShaderText));
     ShaderObject fragment = compileShader("sprite", GL_FRAGMENT_SHADER, GlslSource(fragmentShaderText));
