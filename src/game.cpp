@@ -181,7 +181,8 @@ bool Game::initialize()
         _window = nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16); // SDL's default, for any later context
-    icon->releasePixels(); // the window keeps its own copy; the loader cache would keep this one
+    // The window keeps its own copy; the loader cache would keep this one for the whole run.
+    icon->releasePixels();
     if (_sceneTarget->isOffscreen())
         _log.info("Scenes are drawn offscreen, one pixel per unit, and scaled up to the window.");
     else

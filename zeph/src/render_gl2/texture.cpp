@@ -43,8 +43,8 @@ bool Texture::samplesMipmaps(unsigned flags)
 }
 
 Texture::Texture(Texture&& other) noexcept
-    : _id(other._id), _flags(other._flags), _hasChain(other._hasChain), _width(other._width),
-      _height(other._height), _loader(std::move(other._loader))
+    : _id(other._id), _flags(other._flags), _hasChain(other._hasChain), _width(other._width), _height(other._height),
+      _loader(std::move(other._loader))
 {
     other._id = 0;
     other._flags = 0;
