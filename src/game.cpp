@@ -77,6 +77,10 @@ Game::Game(int argc, char** argv, const LaunchOptions& options)
     _dataPath = data.path;
     _dataProblem = dataDirProblem(data);
     _log.info("Data directory: ", _dataPath.string());
+    if (const char* times = std::getenv("VORN_FRAME_TIMES"); times && *times) {
+        _frameTimes = std::make_unique<FrameTimes>(times);
+        _log.info("Frame intervals go to ", times, " when the game stops.");
+    }
 }
 
 bool Game::checkDataDir()
@@ -322,6 +326,13 @@ void Game::_beginFrame(const zeph::PixelViewport& view)
 
 void Game::showFrame(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
 {
+    _presentFrame(view, camera);
+    // A frame not drawn again counts too: it is the loop's pace that is timed.
+    if (_frameTimes) _frameTimes->mark(_sys->getTimeNs());
+}
+
+void Game::_presentFrame(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
+{
     const zeph::PixelViewport& shown = view.empty() ? _frameView : view;
     // Mesa's software driver sizes its back buffer from the window only after a swap; a part
     // copied to the window never swaps. So after the window's size changes, frames are drawn
@@ -443,6 +454,8 @@ void Game::shutdown()
         if (_sys->isInitialized()) _sys->shutdown();
         _sys.reset();
     }
+    if (_frameTimes && !_frameTimes->write())
+        _log.error("Cannot write the frame intervals to ", _frameTimes->path().string());
 }
 
 std::string logHint(const Game& game)
