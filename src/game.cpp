@@ -136,6 +136,10 @@ bool Game::initialize()
 
     _sys->loader().setNThreads(1);
     _sys->loader().setBasePath(dataPath());
+    // The same picture as the installed desktop icons. It and the title's pictures are decoded
+    // on the loader's worker while the audio device, the window and its context are opened.
+    auto icon = _sys->loader().load<zeph::ImageLoader>("icon_64.png");
+    ScreenState::requestFirstPictures(_sys->loader());
 
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     Mix_Init(MIX_INIT_OGG);
@@ -146,9 +150,6 @@ bool Game::initialize()
         _audioOpen = true;
     Mix_AllocateChannels(32);
 
-    // The same picture as the installed desktop icons.
-    auto icon = _sys->loader().load<zeph::ImageLoader>("icon_64.png");
-    icon->wait();
     // Scenes draw into an offscreen target with a depth buffer of its own: the window needs
     // none, which saves a window-sized buffer. Without framebuffer objects the window is opened
     // again with one, since the scene is then drawn straight into it.
@@ -165,6 +166,7 @@ bool Game::initialize()
         _window->setMinimumSize(640, 360);
         _windowConnection = _window->onWindowEvent.connect([this] { _windowChanged = true; });
         if (_settings.fullscreen) _window->setFullscreen(true);
+        icon->wait();
         if (icon->image().isValid()) _window->setIcon(icon->image());
 
         _sys->setVSyncEnabled(false);
