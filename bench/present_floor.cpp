@@ -3,7 +3,8 @@
 // one full-window quad of a 640 x 360 picture scaled up by a whole number ("quad"), paced to
 // 60 frames a second by sleeping to the next frame's time, as the game's loop is.
 // Usage: bench_present_floor [present|quad] [width height [seconds]]; prints its CPU share of
-// a core, its loop interval p99 and the time from its start to the first present.
+// a core, its loop interval p99 and the time from its start to the first present. Like the
+// game, it writes its frame intervals to the file VORN_FRAME_TIMES names, if any.
 #include <GL/glew.h>
 #include <SDL.h>
 
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "frame_times.h"
 
 namespace {
 
@@ -84,9 +87,10 @@ int main(int argc, char** argv)
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
 
     const auto frame = std::chrono::nanoseconds(1000000000 / 60);
-    std::vector<double> intervals;
+    const char* record = std::getenv("VORN_FRAME_TIMES");
+    FrameTimes times(record ? record : "");
     double firstPresentMs = -1, cpuStart = 0;
-    Clock::time_point next = Clock::now(), last = next, measuring;
+    Clock::time_point next = Clock::now(), measuring;
     for (;;) {
         SDL_Event event;
         bool quit = false;
@@ -108,18 +112,18 @@ int main(int argc, char** argv)
             firstPresentMs = std::chrono::duration<double, std::milli>(now - started).count();
             measuring = now;
             cpuStart = cpuSeconds();
-        } else {
-            intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         }
-        last = now;
+        times.mark(uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count()));
         if (std::chrono::duration<double>(now - measuring).count() >= seconds) break;
         next += frame;
         if (next < now) next = now;
         std::this_thread::sleep_until(next);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - measuring).count();
+    std::vector<uint64_t> intervals = times.intervalsNs();
     std::sort(intervals.begin(), intervals.end());
-    const double p99 = intervals.empty() ? 0 : intervals[intervals.size() * 99 / 100];
+    const double p99 = intervals.empty() ? 0 : double(intervals[intervals.size() * 99 / 100]) / 1e6;
+    if (record && *record && !times.write()) std::fprintf(stderr, "cannot write %s\n", record);
     std::printf("floor %s %dx%d: cpu %.1f %% of a core, loop interval p99 %.2f ms, first present %.1f ms\n",
                 quad ? "quad" : "present", width, height, 100.0 * (cpuSeconds() - cpuStart) / wall, p99,
                 firstPresentMs);

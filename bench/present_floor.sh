@@ -2,8 +2,10 @@
 # The game in battle against the floor program (bench_present_floor quad), alternating, several
 # rounds at each window size, on a virtual X server of its own with the software GL driver.
 # In battle Return is pressed every 0.45 s; each side's whole-process CPU (user + system, all
-# threads) is read from /proc over the same window of time. Prints both and their ratio, and
-# before that each one's start-up: exec to the first picture in its window.
+# threads) is read from /proc over the same window of time, and each one's loop intervals
+# over that window come from the file VORN_FRAME_TIMES names (both write it when they stop).
+# Prints CPU, loop interval p99 and how the two compare, and before that each one's
+# start-up: exec to the first picture in its window.
 # Usage: bench/present_floor.sh [build dir] [rounds] [seconds per window]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,17 +53,33 @@ measure() {
   awk -v a="$after" -v b="$before" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * (a - b) / s }'
 }
 
+# The 99th percentile of the intervals of the last $seconds before the program stopped (the
+# index the floor uses for its own figure), in ms.
+p99() {
+  awk -v s="$seconds" '{ v[NR] = $1 } END {
+    for (i = NR; i > 0 && total < s * 1000; --i) { print v[i]; total += v[i] } }' "$work/frames.txt" |
+    sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", NR ? v[int(NR * 99 / 100) + 1] : 0 }'
+}
+
+# "CPU p99" of one run; the program is stopped as the window closes, and writes its intervals.
+stopAndReport() {
+  local cpu=$2
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  echo "$cpu $(p99)"
+}
+
 floorRun() {
-  "$floor" quad "$1" "$2" $((seconds + 5)) >/dev/null &
+  rm -f "$work/frames.txt"
+  VORN_FRAME_TIMES=$work/frames.txt "$floor" quad "$1" "$2" $((seconds + 5)) >/dev/null &
   local pid=$!
   pids+=($pid)
-  measure $pid
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
+  stopAndReport $pid "$(measure $pid)"
 }
 
 gameRun() {
-  "$game" --windowed >"$work/game.out" 2>&1 &
+  rm -f "$work/frames.txt"
+  VORN_FRAME_TIMES=$work/frames.txt "$game" --windowed >"$work/game.out" 2>&1 &
   local pid=$!
   pids+=($pid)
   local win
@@ -72,9 +90,7 @@ gameRun() {
   # Held for a few frames: the title's prompt starts the battle.
   xdotool keydown space; sleep 0.1; xdotool keyup space
   sleep 1
-  measure $pid battle
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
+  stopAndReport $pid "$(measure $pid battle)"
 }
 
 # Milliseconds from exec to the window's first picture (its centre not black), seen from outside.
@@ -104,11 +120,13 @@ for size in "1280 720" "1920 1080"; do
   set -- $size
   ratios=()
   for round in $(seq "$rounds"); do
-    g=$(gameRun "$1" "$2")
-    f=$(floorRun "$1" "$2")
+    read -r g gp <<<"$(gameRun "$1" "$2")"
+    read -r f fp <<<"$(floorRun "$1" "$2")"
     r=$(awk -v g="$g" -v f="$f" 'BEGIN { printf "%.2f", g / f }')
+    d=$(awk -v g="$gp" -v f="$fp" 'BEGIN { printf "%+.2f", g - f }')
     ratios+=("$r")
-    echo "${1}x${2} round $round: game ${g} %, floor ${f} %, game/floor $r"
+    echo "${1}x${2} round $round: CPU game ${g} %, floor ${f} %, game/floor $r;" \
+      "loop interval p99 game ${gp} ms, floor ${fp} ms, game - floor $d ms"
   done
   printf '%s\n' "${ratios[@]}" | sort -n | awk -v s="${1}x${2}" '{ v[NR] = $1 } END {
     printf "%s game/floor CPU: min %s, median %s, max %s\n", s, v[1], v[int((NR + 1) / 2)], v[NR] }'

@@ -77,6 +77,10 @@ Game::Game(int argc, char** argv, const LaunchOptions& options)
     _dataPath = data.path;
     _dataProblem = dataDirProblem(data);
     _log.info("Data directory: ", _dataPath.string());
+    if (const char* times = std::getenv("VORN_FRAME_TIMES"); times && *times) {
+        _frameTimes = std::make_unique<FrameTimes>(times);
+        _log.info("Frame intervals go to ", times, " when the game stops.");
+    }
 }
 
 bool Game::checkDataDir()
@@ -132,6 +136,10 @@ bool Game::initialize()
 
     _sys->loader().setNThreads(1);
     _sys->loader().setBasePath(dataPath());
+    // The same picture as the installed desktop icons. It and the title's pictures are decoded
+    // on the loader's worker while the audio device, the window and its context are opened.
+    auto icon = _sys->loader().load<zeph::ImageLoader>("icon_64.png");
+    ScreenState::requestFirstPictures(_sys->loader());
 
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     Mix_Init(MIX_INIT_OGG);
@@ -142,9 +150,6 @@ bool Game::initialize()
         _audioOpen = true;
     Mix_AllocateChannels(32);
 
-    // The same picture as the installed desktop icons.
-    auto icon = _sys->loader().load<zeph::ImageLoader>("icon_64.png");
-    icon->wait();
     // Scenes draw into an offscreen target with a depth buffer of its own: the window needs
     // none, which saves a window-sized buffer. Without framebuffer objects the window is opened
     // again with one, since the scene is then drawn straight into it.
@@ -161,6 +166,7 @@ bool Game::initialize()
         _window->setMinimumSize(640, 360);
         _windowConnection = _window->onWindowEvent.connect([this] { _windowChanged = true; });
         if (_settings.fullscreen) _window->setFullscreen(true);
+        icon->wait();
         if (icon->image().isValid()) _window->setIcon(icon->image());
 
         _sys->setVSyncEnabled(false);
@@ -324,6 +330,13 @@ void Game::_beginFrame(const zeph::PixelViewport& view)
 
 void Game::showFrame(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
 {
+    _presentFrame(view, camera);
+    // A frame not drawn again counts too: it is the loop's pace that is timed.
+    if (_frameTimes) _frameTimes->mark(_sys->getTimeNs());
+}
+
+void Game::_presentFrame(const zeph::PixelViewport& view, const zeph::Matrix4& camera)
+{
     const zeph::PixelViewport& shown = view.empty() ? _frameView : view;
     // Mesa's software driver sizes its back buffer from the window only after a swap; a part
     // copied to the window never swaps. So after the window's size changes, frames are drawn
@@ -445,6 +458,8 @@ void Game::shutdown()
         if (_sys->isInitialized()) _sys->shutdown();
         _sys.reset();
     }
+    if (_frameTimes && !_frameTimes->write())
+        _log.error("Cannot write the frame intervals to ", _frameTimes->path().string());
 }
 
 std::string logHint(const Game& game)

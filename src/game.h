@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "command_line.h"
+#include "frame_times.h"
 #include "game_state.h"
 #include "install_layout.h"
 #include "log_file.h"
@@ -106,6 +107,8 @@ public:
     void prepareMainState();
 
 private:
+    // showFrame() without the timing record.
+    void _presentFrame(const zeph::PixelViewport& view, const zeph::Matrix4& camera);
     // The drawing target for a frame of the view.
     void _beginFrame(const zeph::PixelViewport& view);
     bool _startupFailed(const std::string& what);
@@ -137,6 +140,7 @@ private:
     zeph::Window::Size _wholeFrameSize;
     int _wholeFramesAtSize = 0;
     zeph::Connection _windowConnection;
+    std::unique_ptr<FrameTimes> _frameTimes; // only when VORN_FRAME_TIMES names a file
     std::unique_ptr<SoundPlayer> _soundPlayer;
     GameState* _nextState = nullptr;
     GameState* _currentState = nullptr;

@@ -62,7 +62,7 @@ OverlayAssets::OverlayAssets(Game* game)
     font = std::make_unique<Font>(json, texture, game->log());
     font->_firstLineOffset = 12;
     // Nearest filtering, clamped both ways, as the battle screen loads its skin.
-    skin = zeph::Sprite(renderer->loadTexture("menu.png", 160), 3, 3,
+    skin = zeph::Sprite(renderer->loadTexture(skinPicture, 160), 3, 3,
                         zeph::Box2(zeph::Vector2(0, 0), zeph::Vector2(1, 1)));
     overlay = NoteOverlay(font.get(), &skin);
 }

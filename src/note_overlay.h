@@ -39,6 +39,9 @@ struct OverlayAssets {
     OverlayAssets& operator=(const OverlayAssets&) = delete;
     ~OverlayAssets();
 
+    // The picture of the boxes' skin, in the data directory.
+    static constexpr const char* skinPicture = "menu.png";
+
     std::unique_ptr<Font> font;
     zeph::Sprite skin;
     NoteOverlay overlay{nullptr, nullptr};

@@ -13,6 +13,7 @@
 #include "zeph/render_gl2/texture.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
+#include "zeph/utils/image_loader.h"
 
 ScreenState::ScreenState(Game* game)
     : _game(game), _entities(game->log(), 1024), _sprites(game->renderer(), 1024), _inputs(game->sys())
@@ -28,7 +29,7 @@ void ScreenState::initialize()
     _entity = _entities.createEntity(_entities.root(), nullptr);
     _sprites.addComponent(_entity);
     _theme.load(_game->soundPlayer(), _game->dataPath());
-    setImage("splash.png");
+    setImage(splashPicture);
 
     _start = _inputs.addInput("start");
     _inputs.mapScanCode(_start, SDL_SCANCODE_SPACE);
@@ -38,6 +39,12 @@ void ScreenState::initialize()
 }
 
 void ScreenState::shutdown() { _theme.release(); }
+
+void ScreenState::requestFirstPictures(zeph::LoaderManager& loader)
+{
+    // Decoded before the driver's largest texture is known: one it refuses is refused at upload.
+    for (const char* picture : {splashPicture, OverlayAssets::skinPicture}) loader.load<zeph::ImageLoader>(picture);
+}
 
 void ScreenState::setImage(const std::string& path)
 {

@@ -15,6 +15,9 @@
 
 class Game;
 struct OverlayAssets;
+namespace zeph {
+class LoaderManager;
+} // namespace zeph
 
 class ScreenState final : public GameState {
 public:
@@ -30,6 +33,12 @@ public:
 
     // Shows the picture at path (relative to the data directory) from now on.
     void setImage(const std::string& path);
+
+    // The first picture shown.
+    static constexpr const char* splashPicture = "splash.png";
+    // Asks the loader's worker for it and the notes' skin before there is a window, so they
+    // are decoded while the window and its GL context are made, the start's longest wait.
+    static void requestFirstPictures(zeph::LoaderManager& loader);
 
     const zeph::EntityRef& entity() const { return _entity; }
     const ScreenTheme& theme() const { return _theme; }

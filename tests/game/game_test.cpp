@@ -632,6 +632,38 @@ TEST_F(OwnDisplayFixture, AStillFrameIsNotDrawnAgainUntilTheSceneTheViewOrTheWin
     game.shutdown();
 }
 
+TEST_F(OwnDisplayFixture, VornFrameTimesTimesEveryFrameDrawnOrNotAndWritesThemAtShutdown)
+{
+    const fs::path record = dir.path() / "frames.txt";
+    ScopedEnv env("VORN_FRAME_TIMES", record.string());
+    Game game(1, argv);
+    ASSERT_TRUE(game.initialize()) << game.startupError();
+    zeph::Renderer& renderer = *game.renderer();
+    zeph::OrthographicCamera camera;
+    camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, 360, 1)));
+    int shown = 0;
+    auto frame = [&](float x) {
+        renderer.clearBatches();
+        vorn_test::addQuad(renderer.batchBuffer(renderer.spriteShader().program, &renderer.defaultTexture(),
+                                                &renderer.spriteFormat()),
+                           x, 0, x + 64, 64, 0, zeph::Vector4(1, 1, 1, 1));
+        game.showFrame(zeph::fitPixelViewport(1280, 720), camera.transform());
+        ++shown;
+    };
+    settleWindow(game, [&] { frame(0); });
+    const uint64_t drawn = game.framesDrawn();
+    for (int i = 0; i < 4; ++i) frame(0); // still: not drawn again, yet the loop went round
+    EXPECT_EQ(game.framesDrawn(), drawn);
+    for (int i = 1; i <= 4; ++i) frame(float(8 * i)); // drawn in part
+    EXPECT_GT(game.framesDrawn(), drawn);
+    EXPECT_FALSE(fs::exists(record)); // nothing written while frames come
+    game.shutdown();
+    const auto intervals = readLines(record);
+    EXPECT_EQ(int(intervals.size()), shown - 1);
+    for (const std::string& ms : intervals) EXPECT_GE(std::stod(ms), 0.0) << ms;
+    EXPECT_EQ(count("game: Frame intervals go to " + record.string() + " when the game stops."), 1);
+}
+
 TEST_F(OwnDisplayFixture, AFrameDrawnInPartShowsWhatAWholeFrameShows)
 {
     Game game(1, argv);
