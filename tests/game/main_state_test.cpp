@@ -923,63 +923,64 @@ TEST_F(MainStateTest, TheHelpLineSaysWhatTheHighlightedEntryDoesAndWhyItIsDisabl
         std::function<void()> before; // then the entry states are brought up to date
         std::vector<Menu*> menus;     // the top one is read
         unsigned row;
-        std::function<std::string()> expected;
+        std::string expected;
     } cases[] = {
-        {"Attack", nullptr, {root}, 0, [] { return "Punch one hero; it needs no rest."; }},
+        {"Attack", nullptr, {root}, 0, "Punch one hero; it needs no rest."},
         {"Switch in the first form",
          nullptr,
          {root},
          1,
-         [] { return "An element: hit and be hit harder.\nLocked until your second form."; }},
+         "An element: hit and be hit harder.\nLocked until your second form."},
         {"an element in the first form",
          nullptr,
          {root, probe->element()},
          2,
-         [] { return "Hit harder; immune to ice magic.\nLocked until your second form."; }},
+         "Hit harder; immune to ice magic.\nLocked until your second form."},
         {"a curse to come in the third form",
          nullptr,
          {root, probe->curse()},
          4,
-         [] { return "A plain blade that may slay outright.\nLocked until your third form."; }},
-        {"a curse at hand", nullptr, {root, probe->curse()}, 1, [] { return "A heavy bolt on one hero."; }},
+         "A plain blade that may slay outright.\nLocked until your third form."},
+        {"a curse at hand", nullptr, {root, probe->curse()}, 1, "A heavy bolt on one hero."},
         {"a summon to come",
          nullptr,
          {root, probe->summon()},
          0,
-         [] { return "A swarm of sprites, 30 HP.\nLocked until your second form."; }},
-        {"a hero to strike", nullptr, {root, probe->target()}, 0, [&] { return hero(3) + ", ninja: " + hp(3); }},
+         "A swarm of sprites, 30 HP.\nLocked until your second form."},
+        {"a hero to strike", nullptr, {root, probe->target()}, 0, hero(3) + ", ninja: " + hp(3)},
         {"a fallen hero",
          [&] { battle->damage(0, 100000, 0); },
          {root, probe->target()},
          3,
-         [&] { return hero(0) + ", fighter: " + hp(0) + "\n" + hero(0) + " has already fallen."; }},
+         hero(0) + ", fighter: 0/" + std::to_string(battle->rules().maxHp(battle->hero(0))) + " HP\n" + hero(0) +
+             " has already fallen."},
         {"a curse cooling down",
          [&] { battle->bossCommand(Curse::Strike, 1); },
          {root, probe->curse()},
          1,
-         [] { return "A heavy bolt on one hero.\nCooling down: ready in 2 turns."; }},
+         "A heavy bolt on one hero.\nCooling down: ready in 2 turns."},
         {"a curse ready next turn",
          [&] { battle->bossCommand(Curse::Cripple, 1); },
          {root, probe->curse()},
          2,
-         [] { return "A plain blow that may cripple.\nCooling down: ready next turn."; }},
+         "A plain blow that may cripple.\nCooling down: ready next turn."},
         {"Summon closed by the mageling's rest",
          [&] { battle->bossCommand(Curse::Mageling, NoTarget); },
          {root},
          3,
-         [] { return "Call a minion to stand beside you.\nCooling down: ready in 5 turns."; }},
+         "Call a minion to stand beside you.\nCooling down: ready in 5 turns."},
         {"the element the boss has",
          toSecondForm,
          {root, probe->element()},
          0,
-         [] { return "Plain form: every hit as it is.\nYou already have this element."; }},
+         "Plain form: every hit as it is.\nYou already have this element."},
         {"a summon with five minions out",
          [&] {
              for (int k = 0; k < 4; ++k) battle->bossCommand(Curse::Sprites, NoTarget);
          },
          {root, probe->summon()},
          1,
-         [] { return "A knifeling, 200 HP.\n5 minions already: no more room."; }},
+         "A knifeling, 200 HP.\n5 minions already: no more room."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -990,7 +991,7 @@ TEST_F(MainStateTest, TheHelpLineSaysWhatTheHighlightedEntryDoesAndWhyItIsDisabl
         probe->stack() = c.menus;
         select(c.menus.back(), c.row);
         probe->updateFrame();
-        EXPECT_EQ(probe->helpText(), c.expected());
+        EXPECT_EQ(probe->helpText(), c.expected);
         probe->setState(BattleOver); // the clock stays where the case left it
     }
 }
