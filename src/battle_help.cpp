@@ -1,7 +1,6 @@
 // The help texts of the command menus and the words for each reason the battle refuses one.
 #include "battle_help.h"
 
-#include <algorithm>
 #include <array>
 
 #include "battle.h"
