@@ -44,6 +44,21 @@ public:
     // The boss's side and the clock.
     bool curseUnlocked(unsigned curse) const;
     bool canCurse(unsigned curse, unsigned argument) const;
+    // Why canCurse() refuses a command, the first test that fails in the order it makes them;
+    // Allowed when it does not refuse. The screen explains a disabled entry with it.
+    enum class Refusal : unsigned {
+        Allowed,
+        NoSuchCurse,
+        CoolingDown,
+        Locked,
+        MinionsFull,
+        SameElement,
+        Fallen,
+        BadArgument
+    };
+    Refusal refusal(unsigned curse, unsigned argument) const;
+    // The boss form (phase) from which a curse can be used; past the last one for no curse.
+    static unsigned unlockPhase(unsigned curse);
     void bossCommand(unsigned curse, unsigned argument);
     unsigned rollD100();
     bool tick();

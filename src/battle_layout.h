@@ -62,7 +62,9 @@ struct BattleLayout {
     float frameInset = 12;
     float screenMargin = 8;
     float messageZ = 0.9f, messageTextZ = 0.95f;
-    // The message box starts right of the boss's bars, so a message never hides them.
+    // The message box starts right of the boss's bars, so a message never hides them. The menus'
+    // help line hangs in the same place: the panel has no free row, and no message shows while
+    // the menus are open.
     float messageLeft = 218;
     // The boss's element, under its bars.
     float elementBelowTop = 84;

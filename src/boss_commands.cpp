@@ -26,28 +26,36 @@ static_assert(sizeof unlocks / sizeof unlocks[0] == Curse::Count && inIdOrder(),
 constexpr unsigned Lethal = 4294967295u;
 }
 
+unsigned Battle::unlockPhase(unsigned curse) { return curse < Curse::Count ? unlocks[curse].phase : 3; }
+
 bool Battle::curseUnlocked(unsigned curse) const
 {
-    if (curse >= Curse::Count || _curseCooldown[curse] != 0) return false;
-    return _phase >= unlocks[curse].phase;
+    const Refusal r = refusal(curse, NoTarget);
+    return r != Refusal::NoSuchCurse && r != Refusal::CoolingDown && r != Refusal::Locked;
 }
 
-bool Battle::canCurse(unsigned curse, unsigned argument) const
+bool Battle::canCurse(unsigned curse, unsigned argument) const { return refusal(curse, argument) == Refusal::Allowed; }
+
+Battle::Refusal Battle::refusal(unsigned curse, unsigned argument) const
 {
-    if (!curseUnlocked(curse)) return false;
+    if (curse >= Curse::Count) return Refusal::NoSuchCurse;
+    if (_curseCooldown[curse] != 0) return Refusal::CoolingDown;
+    if (_phase < unlocks[curse].phase) return Refusal::Locked;
     switch (curse) {
     case Curse::Sprites:
     case Curse::Mageling:
     case Curse::Tomberry:
-        return _minions.size() < _rules->maxMinions && argument == NoTarget;
+        if (_minions.size() >= _rules->maxMinions) return Refusal::MinionsFull;
+        return argument == NoTarget ? Refusal::Allowed : Refusal::BadArgument;
     case Curse::Scan:
     case Curse::Storm:
-    case Curse::Mud:
-        return argument == NoTarget;
+    case Curse::Mud: return argument == NoTarget ? Refusal::Allowed : Refusal::BadArgument;
     case Curse::Switch:
-        return argument < Element::Count && argument != _bossElement;
+        if (argument >= Element::Count) return Refusal::BadArgument;
+        return argument == _bossElement ? Refusal::SameElement : Refusal::Allowed;
     default:
-        return argument < _heroCount && _heroes[argument].hp != 0;
+        if (argument >= _heroCount) return Refusal::BadArgument;
+        return _heroes[argument].hp == 0 ? Refusal::Fallen : Refusal::Allowed;
     }
 }
 

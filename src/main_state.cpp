@@ -220,6 +220,8 @@ void MainState::_buildFrames()
     _messageFrame = std::make_unique<Frame>(&_frameSprite,
                                             Vector2(layout.viewWidth - layout.screenMargin - layout.messageLeft, 0));
     _messageFrame->position = Vector3(layout.messageLeft, 0, layout.messageZ);
+    // The help line takes the message box's place, free while the menus are open.
+    _helpFrame = std::make_unique<Frame>(*_messageFrame);
 }
 
 void MainState::_buildMenus()
@@ -234,8 +236,11 @@ void MainState::_buildMenus()
     auto opener = [this](Menu* sub, Menu* parent, unsigned row) {
         return [this, sub, parent, row] { openSubmenu(sub, parent, row); };
     };
-    for (Menu* menu : {_rootMenu.get(), _elementMenu.get(), _curseMenu.get(), _targetMenu.get(), _summonMenu.get()})
+    // The cursor also rests on a disabled entry, whose help line says why it is disabled.
+    for (Menu* menu : {_rootMenu.get(), _elementMenu.get(), _curseMenu.get(), _targetMenu.get(), _summonMenu.get()}) {
         menu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
+        menu->setDisabledSelectable(true);
+    }
 
     Menu* root = _rootMenu.get();
     Menu* curse = _curseMenu.get();

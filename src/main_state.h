@@ -21,14 +21,15 @@
 #include "zeph/sys_sdl2/tick_loop.h"
 
 #include "animation.h"
+#include "animation_component.h"
 #include "battle.h"
 #include "battle_events.h"
-#include "knowledge.h"
+#include "battle_help.h"
 #include "game_state.h"
+#include "knowledge.h"
 #include "menu.h"
 #include "rules.h"
 #include "sound_player.h"
-#include "animation_component.h"
 #include "text_component.h"
 
 class Campaign;
@@ -112,6 +113,13 @@ private:
     void _placeMarkers();
     void updateMenuStates();
     void layoutMessage();
+    // Sizes a box of the message box's width for a text and hangs it from the top of the view;
+    // returns the pen line of the text's first line.
+    float _hangFromTop(Frame& frame, const std::string& text);
+    // The entry the top menu highlights, by what it stands for.
+    HelpEntry _helpEntry() const;
+    // Rewrites the help line when the highlighted entry or what the battle allows has changed.
+    void _updateHelp();
     void updateViewport();
     // The viewport and view box for a window of w x h pixels.
     void _setViewport(int w, int h);
@@ -126,6 +134,8 @@ private:
     void confirmCommand();
     void popMenu();
     void popMessage();
+    // The width a message (or the help line) is wrapped to, inside the box's insets.
+    static unsigned _messageWidth();
 
     // Scene pieces.
     zeph::Sprite loadSprite(const std::string& file, unsigned hTiles, unsigned vTiles);
@@ -255,6 +265,13 @@ private:
     std::deque<std::string> _messages;
     std::unique_ptr<Frame> _messageFrame;
     float _messageTextY = 0;
+    // The help line for the top menu's highlighted entry, in the message box's place, and what
+    // it was written for (no menu: to be rewritten).
+    std::unique_ptr<Frame> _helpFrame;
+    std::string _helpText;
+    float _helpTextY = 0;
+    const Menu* _helpMenu = nullptr;
+    unsigned _helpRow = 0;
     std::vector<Menu*> _menuStack;
     std::unique_ptr<Menu> _rootMenu;
     std::unique_ptr<Menu> _elementMenu;

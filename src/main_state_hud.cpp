@@ -92,18 +92,53 @@ void MainState::updateMenuStates()
         anySummon = anySummon || _battle->curseUnlocked(_summonOfRow[row]);
     }
     _rootMenu->setEntryEnabled(3, anySummon);
+    _helpMenu = nullptr; // what the help says may have changed with them
 }
 
-void MainState::layoutMessage()
+unsigned MainState::_messageWidth()
+{
+    return unsigned(layout.viewWidth - layout.screenMargin - layout.messageLeft - 2 * layout.frameInset);
+}
+
+void MainState::layoutMessage() { _messageTextY = _hangFromTop(*_messageFrame, _messages.front()); }
+
+float MainState::_hangFromTop(Frame& frame, const std::string& text)
 {
     unsigned lines = 1;
-    for (char c : _messages.front())
+    for (char c : text)
         if (c == '\n') ++lines;
     const float height = float(lines * _font->_lineHeight) + 2 * layout.frameInset;
     const float top = _viewHeight();
-    _messageFrame->size.y() = height;
-    _messageFrame->position.y() = top - layout.screenMargin - height;
-    _messageTextY = top - layout.screenMargin - layout.frameInset - float(_font->_firstLineOffset);
+    frame.size.y() = height;
+    frame.position.y() = top - layout.screenMargin - height;
+    return top - layout.screenMargin - layout.frameInset - float(_font->_firstLineOffset);
+}
+
+HelpEntry MainState::_helpEntry() const
+{
+    const Menu* top = _menuStack.back();
+    const unsigned row = top->selected();
+    if (top == _elementMenu.get()) return {HelpEntry::Element, row};
+    if (top == _curseMenu.get())
+        return {HelpEntry::Curse, row < _curseRows.size() ? _curseRows[row].curse : Curse::Count};
+    if (top == _summonMenu.get())
+        return {HelpEntry::Summon, row < _summonOfRow.size() ? _summonOfRow[row] : Curse::Count};
+    if (top == _targetMenu.get()) return {HelpEntry::Target, heroOfTargetRow(row)};
+    return {HelpEntry::Root, row};
+}
+
+void MainState::_updateHelp()
+{
+    if (_menuStack.empty() || !_battle) return;
+    const Menu* top = _menuStack.back();
+    if (top == _helpMenu && top->selected() == _helpRow) return;
+    _helpMenu = top;
+    _helpRow = top->selected();
+    const HelpLine line = commandHelp(*_battle, _helpEntry());
+    const unsigned width = _messageWidth();
+    _helpText = _font->wrapText(line.text, width);
+    if (!line.reason.empty()) _helpText += "\n" + _font->wrapText(line.reason, width);
+    _helpTextY = _hangFromTop(*_helpFrame, _helpText);
 }
 
 void MainState::updateViewport()
@@ -122,6 +157,7 @@ void MainState::_setViewport(int w, int h)
     const float oldHeight = _viewHeight();
     _camera.setViewBox(Box3(Vector3(0, 0, -1), Vector3(layout.viewWidth, float(view.viewHeight), 1)));
     if (_battle && oldHeight != float(view.viewHeight)) _followViewHeight(oldHeight, float(view.viewHeight));
+    _helpMenu = nullptr; // hangs from the new top
 }
 
 void MainState::_followViewHeight(float oldHeight, float newHeight)

@@ -126,6 +126,12 @@ void MainState::updateFrame()
     _hudFrame->render(renderer);
     if (_messages.empty()) {
         for (Menu* menu : _menuStack) menu->render(renderer);
+        if (!_menuStack.empty()) {
+            _updateHelp();
+            _helpFrame->render(renderer);
+            _font->render(renderer, Vector3(layout.messageLeft + layout.frameInset, _helpTextY, layout.messageTextZ),
+                          Vector4(1, 1, 1, 1), _helpText, Font::noWrap);
+        }
     } else {
         _messageFrame->render(renderer);
         _font->render(renderer, Vector3(layout.messageLeft + layout.frameInset, _messageTextY, layout.messageTextZ),

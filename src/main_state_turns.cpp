@@ -110,8 +110,7 @@ void MainState::confirmCommand()
 
 void MainState::addMessage(const std::string& text)
 {
-    const unsigned width = unsigned(layout.viewWidth - layout.screenMargin - layout.messageLeft - 2 * layout.frameInset);
-    _messages.push_back(_font->wrapText(text, width));
+    _messages.push_back(_font->wrapText(text, _messageWidth()));
     if (_messages.size() == 1) layoutMessage();
 }
 

@@ -45,7 +45,7 @@ void Menu::disableEntry(unsigned i)
     ZEPH_ASSERT(i < _entries.size());
     if (_entries[i].state == Enabled) {
         --_enabledCount;
-        if (i == _selected) selectNext();
+        if (i == _selected) _step(true, true);
     }
     _entries[i].state = Disabled;
 }
@@ -64,26 +64,18 @@ void Menu::setEntryLabel(unsigned i, const std::string& label)
     _entries[i].label = label;
 }
 
-void Menu::selectNext()
-{
-    const size_t n = _entries.size();
-    if (_enabledCount == 0 || n <= 1) return;
-    for (size_t k = 1; k < n; ++k) {
-        const size_t index = (_selected + k) % n;
-        if (_entries[index].state == Enabled) {
-            _selected = static_cast<unsigned>(index);
-            return;
-        }
-    }
-}
+void Menu::selectNext() { _step(true, !_disabledSelectable); }
 
-void Menu::selectPrevious()
+void Menu::selectPrevious() { _step(false, !_disabledSelectable); }
+
+void Menu::_step(bool forward, bool enabledOnly)
 {
     const size_t n = _entries.size();
-    if (_enabledCount == 0 || n <= 1) return;
+    if ((enabledOnly && _enabledCount == 0) || n <= 1) return;
     for (size_t k = 1; k < n; ++k) {
-        const size_t index = (n + _selected - k) % n;
-        if (_entries[index].state == Enabled) {
+        const size_t index = forward ? (_selected + k) % n : (n + _selected - k) % n;
+        const EntryState state = _entries[index].state;
+        if (state == Enabled || (!enabledOnly && state == Disabled)) {
             _selected = static_cast<unsigned>(index);
             return;
         }
@@ -153,7 +145,8 @@ void Menu::render(zeph::Renderer* renderer) const
         const bool enabled = entry.state == Enabled;
         const zeph::Vector4& color = enabled ? _enabledColor : _disabledColor;
         // With nothing left to choose the cursor stays, grey, so the menu still shows where it is.
-        if (i == _selected && (enabled || _enabledCount == 0)) _font->render(renderer, pen, color, ">", Font::noWrap);
+        if (i == _selected && (enabled || _enabledCount == 0 || _disabledSelectable))
+            _font->render(renderer, pen, color, ">", Font::noWrap);
         _font->render(renderer, pen + zeph::Vector3(_cursorWidth, 0.f, 0.f), color, entry.label, Font::noWrap);
         pen.y() -= lineHeight;
     }

@@ -49,6 +49,9 @@ public:
     void setEntryEnabled(unsigned i, bool enabled);
     void setEntryLabel(unsigned i, const std::string& label);
     void setCue(Cue cue) { _cue = std::move(cue); }
+    // Lets the cursor rest on disabled entries too, so their owner can say why they are
+    // disabled; ok on one is refused. Disabling the selected entry still moves to an enabled one.
+    void setDisabledSelectable(bool selectable) { _disabledSelectable = selectable; }
 
     unsigned selected() const { return _selected; }
     void selectNext();
@@ -77,6 +80,9 @@ public:
     zeph::Vector4 _disabledColor{0.5f, 0.5f, 0.5f, 1.f};
 
 private:
+    // The next entry the cursor may rest on, one way round; the selection stays without one.
+    void _step(bool forward, bool enabledOnly);
+
     const MenuInputs* _inputs;
     Action _cancelAction;
     Cue _cue;
@@ -84,6 +90,7 @@ private:
     unsigned _enabledCount = 0;
     std::vector<MenuEntry> _entries;
     bool _visible = false;
+    bool _disabledSelectable = false;
     Frame _frame;
     Font* _font;
 };

@@ -226,6 +226,61 @@ TEST(Boss, UnlocksPerPhaseAndCommandTests)
     for (unsigned c : {10u, 11u, 12u}) EXPECT_FALSE(f.battle->canCurse(c, NoTarget)) << c;
 }
 
+TEST(Boss, RefusalNamesTheFirstFailingTestAndAgreesWithCanCurse)
+{
+    using R = Battle::Refusal;
+    const struct {
+        const char* what;
+        unsigned phase, cooldown, minions, curse, argument;
+        R expected;
+    } cases[] = {
+        {"punch on a living hero", 0, 0, 0, 0, 1, R::Allowed},
+        {"punch on the fallen healer", 0, 0, 0, 0, 2, R::Fallen},
+        {"punch on the boss", 0, 0, 0, 0, 4, R::BadArgument},
+        {"switch before the second form", 0, 0, 0, 1, 3, R::Locked},
+        {"switch to the element the boss has", 1, 0, 0, 1, 0, R::SameElement},
+        {"switch to no element at all", 1, 0, 0, 1, 5, R::BadArgument},
+        {"vorpal in the second form", 1, 0, 0, 5, 0, R::Locked},
+        {"strike cooling down", 0, 2, 0, 3, 0, R::CoolingDown},
+        {"a cooldown is told before the lock", 0, 1, 0, 9, 0, R::CoolingDown},
+        {"a summon with five minions", 0, 0, 5, 11, NoTarget, R::MinionsFull},
+        {"a summon with four", 0, 0, 4, 11, NoTarget, R::Allowed},
+        {"storm with a target", 1, 0, 0, 4, 0, R::BadArgument},
+        {"no such curse", 2, 0, 0, 13, NoTarget, R::NoSuchCurse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BattleFixture f;
+        f.start();
+        f.hero(2).hp = 0;
+        A::phase(*f.battle) = c.phase;
+        if (c.curse < Curse::Count) A::curseCooldown(*f.battle)[c.curse] = c.cooldown;
+        A::minions(*f.battle).resize(c.minions);
+        EXPECT_EQ(f.battle->refusal(c.curse, c.argument), c.expected);
+        EXPECT_EQ(f.battle->canCurse(c.curse, c.argument), c.expected == R::Allowed);
+    }
+
+    // Everywhere: canCurse allows exactly what refusal allows, and curseUnlocked fails exactly on the
+    // cooldown and unlock tests.
+    BattleFixture f;
+    f.start();
+    f.hero(1).hp = 0;
+    A::curseCooldown(*f.battle)[7] = 1;
+    A::minions(*f.battle).resize(5);
+    for (unsigned p = 0; p < 3; ++p) {
+        A::phase(*f.battle) = p;
+        for (unsigned c = 0; c <= Curse::Count; ++c) {
+            const R unlock = f.battle->refusal(c, NoTarget);
+            EXPECT_EQ(f.battle->curseUnlocked(c),
+                      unlock != R::NoSuchCurse && unlock != R::CoolingDown && unlock != R::Locked)
+                << p << " " << c;
+            EXPECT_EQ(unlock == R::Locked, c < Curse::Count && p < Battle::unlockPhase(c) && c != 7) << p << " " << c;
+            for (unsigned a : {0u, 1u, 3u, 4u, 5u, NoTarget})
+                EXPECT_EQ(f.battle->canCurse(c, a), f.battle->refusal(c, a) == R::Allowed) << p << " " << c << " " << a;
+        }
+    }
+}
+
 // Plays passes with no boss command and records on which pass each side acted.
 struct ClockRun {
     std::map<unsigned, std::vector<unsigned>> acted;  // hero (4 = boss) -> passes

@@ -190,7 +190,8 @@ protected:
     }
 
     // The game's own rules with a boss that changes form at once and falls within two battles,
-    // heroes that act every pass and a punch too weak to kill anyone.
+    // heroes that act every pass, a punch too weak to kill anyone, and summons that need no rest,
+    // so the Summon entry stays open and keeps the cursor after the first summon.
     void writeQuickRules()
     {
         Json::Value rules;
@@ -205,6 +206,7 @@ protected:
         rules["boss"]["init"] = 1;
         for (const char* job : {"fighter", "healer", "wizard", "ninja"}) rules["jobs"][job]["init"] = 1;
         rules["curses"]["punch"]["power"] = 1;
+        for (const char* summon : {"sprites", "mageling", "tomberry"}) rules["curses"][summon]["cooldown"] = 0;
         std::ofstream out(_data / "rules.json");
         out << rules;
     }
@@ -375,10 +377,11 @@ protected:
     // The first boss menu: each layer of the scene shows where it belongs.
     void checkScene(const Shot& s)
     {
-        // Background, top right, where nothing else is drawn.
+        // Background, right, under the menus' help line (two lines at most) and over the heroes.
+        const float bgY = 276.5f;
         for (float vx : {600.5f, 560.5f})
-            EXPECT_TRUE(s.view(vx, 340.5f).near(bgAt(vx, 340.5f))) << "background at " << vx << ": " << s.view(vx, 340.5f)
-                                                                     << " expected " << bgAt(vx, 340.5f);
+            EXPECT_TRUE(s.view(vx, bgY).near(bgAt(vx, bgY)))
+                << "background at " << vx << ": " << s.view(vx, bgY) << " expected " << bgAt(vx, bgY);
         // The fighter, mirrored, standing at (610, 120).
         int checked = 0;
         for (int row = _hero0.h / 2; row < _hero0.h && checked < 3; ++row)
@@ -450,7 +453,8 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
     const auto firstEnd = Clock::now() + 40s;
     while (!switched && Clock::now() < firstEnd && _game->running()) {
         const Shot s = shot();
-        if (messageShown(s)) {
+        // The menus' help line hangs where a message does, and no menu is drawn over a message.
+        if (messageShown(s) && !menuShown(s)) {
             key("Return");
         } else if (menuShown(s)) {
             if (menus++ == 0) {
@@ -500,7 +504,7 @@ TEST_F(EndToEnd, PlaysFromSplashThroughTwoBattlesToTheCreditsAndANewGame)
     const auto secondEnd = Clock::now() + 50s;
     while (!logHas("game: The mighty has fallen...") && Clock::now() < secondEnd && _game->running()) {
         const Shot s = shot();
-        if (messageShown(s)) {
+        if (messageShown(s) && !menuShown(s)) {
             key("Return");
         } else if (menuShown(s)) {
             for (; rootSelection > 0; --rootSelection) key("Up");

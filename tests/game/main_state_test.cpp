@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -51,6 +52,8 @@ struct MainStateProbe {
     Font* font() { return m._font.get(); }
     Frame* messageFrame() { return m._messageFrame.get(); }
     float messageTextY() { return m._messageTextY; }
+    const std::string& helpText() { return m._helpText; }
+    Frame* helpFrame() { return m._helpFrame.get(); }
     zeph::Box3 viewBox() { return m._camera.viewBox(); }
     void setViewport(int w, int h) { m._setViewport(w, h); }
     EntityRef createFloatingText(const std::string& text, const zeph::Vector3& at, const zeph::Vector4& color)
@@ -463,7 +466,8 @@ TEST_F(MainStateTest, EachMenuKeyPlaysItsSoundOnceAndANoOpIsSilent)
         {"escape goes back", SDL_SCANCODE_ESCAPE, false, All, "menu_cancel.ogg"},
         // As the summons are with five minions out: the menu opens, nothing in it may be taken.
         {"return where every entry is disabled", SDL_SCANCODE_RETURN, false, None, "menu_refuse.ogg"},
-        {"down with nowhere to go", SDL_SCANCODE_DOWN, false, First, nullptr},
+        // The cursor rests on disabled entries too, so their help line can say why.
+        {"down onto a disabled entry", SDL_SCANCODE_DOWN, false, First, "menu_move.ogg"},
         {"escape on the root menu", SDL_SCANCODE_ESCAPE, true, All, nullptr},
     };
     const auto files = {"menu_move.ogg", "menu_confirm.ogg", "menu_cancel.ogg", "menu_refuse.ogg"};
@@ -893,6 +897,180 @@ TEST_F(MainStateTest, FiveMinionsLeaveNothingToSummonButSummonStaysOpen)
     EXPECT_EQ(enabled(probe->summon()), "DDE");
 }
 
+TEST_F(MainStateTest, TheHelpLineSaysWhatTheHighlightedEntryDoesAndWhyItIsDisabled)
+{
+    // Rests that the cases name, whatever the shipped rules say.
+    Rules& rules = probe->rules();
+    rules.curseCooldown[Curse::Strike] = 2;
+    rules.curseCooldown[Curse::Cripple] = 1;
+    rules.curseCooldown[Curse::Mageling] = 5;
+    rules.curseCooldown[Curse::Sprites] = rules.curseCooldown[Curse::Tomberry] = 0;
+    rules.minionHp = {{30, 150, 200}};
+    probe->startBattle(20);
+    Battle* battle = ms->battle();
+    auto hero = [&](unsigned i) { return battle->hero(i).name; };
+    auto hp = [&](unsigned i) {
+        return std::to_string(battle->hero(i).hp) + "/" + std::to_string(battle->rules().maxHp(battle->hero(i))) +
+               " HP";
+    };
+    auto toSecondForm = [&] {
+        battle->damage(4, battle->bossHp() - (battle->rules().bossHp[1] - 100), 0);
+        runToBossTurn();
+    };
+    Menu* root = probe->root();
+    const struct {
+        const char* what;
+        std::function<void()> before; // then the entry states are brought up to date
+        std::vector<Menu*> menus;     // the top one is read
+        unsigned row;
+        std::string expected;
+    } cases[] = {
+        {"Attack", nullptr, {root}, 0, "Punch one hero; it needs no rest."},
+        {"Switch in the first form",
+         nullptr,
+         {root},
+         1,
+         "An element: hit and be hit harder.\nLocked until your second form."},
+        {"an element in the first form",
+         nullptr,
+         {root, probe->element()},
+         2,
+         "Hit harder; immune to ice magic.\nLocked until your second form."},
+        {"a curse to come in the third form",
+         nullptr,
+         {root, probe->curse()},
+         4,
+         "A plain blade that may slay outright.\nLocked until your third form."},
+        {"a curse at hand", nullptr, {root, probe->curse()}, 1, "A heavy bolt on one hero."},
+        {"a summon to come",
+         nullptr,
+         {root, probe->summon()},
+         0,
+         "A swarm of sprites, 30 HP.\nLocked until your second form."},
+        {"a hero to strike", nullptr, {root, probe->target()}, 0, hero(3) + ", ninja: " + hp(3)},
+        {"a fallen hero",
+         [&] { battle->damage(0, 100000, 0); },
+         {root, probe->target()},
+         3,
+         hero(0) + ", fighter: 0/" + std::to_string(battle->rules().maxHp(battle->hero(0))) + " HP\n" + hero(0) +
+             " has already fallen."},
+        {"a curse cooling down",
+         [&] { battle->bossCommand(Curse::Strike, 1); },
+         {root, probe->curse()},
+         1,
+         "A heavy bolt on one hero.\nCooling down: ready in 2 turns."},
+        {"a curse ready next turn",
+         [&] { battle->bossCommand(Curse::Cripple, 1); },
+         {root, probe->curse()},
+         2,
+         "A plain blow that may cripple.\nCooling down: ready next turn."},
+        {"Summon closed by the mageling's rest",
+         [&] { battle->bossCommand(Curse::Mageling, NoTarget); },
+         {root},
+         3,
+         "Call a minion to stand beside you.\nCooling down: ready in 5 turns."},
+        {"the element the boss has",
+         toSecondForm,
+         {root, probe->element()},
+         0,
+         "Plain form: every hit as it is.\nYou already have this element."},
+        {"a summon with five minions out",
+         [&] {
+             for (int k = 0; k < 4; ++k) battle->bossCommand(Curse::Sprites, NoTarget);
+         },
+         {root, probe->summon()},
+         1,
+         "A knifeling, 200 HP.\n5 minions already: no more room."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) c.before();
+        probe->messages().clear();
+        probe->updateMenuStates();
+        probe->setState(AwaitingCommand);
+        probe->stack() = c.menus;
+        select(c.menus.back(), c.row);
+        probe->updateFrame();
+        EXPECT_EQ(probe->helpText(), c.expected);
+        probe->setState(BattleOver); // the clock stays where the case left it
+    }
+}
+
+TEST_F(MainStateTest, EveryEntrysHelpFitsOneLineAndGivesAReasonExactlyWhenItIsDisabled)
+{
+    probe->startBattle(20);
+    Battle* battle = ms->battle();
+    const unsigned width = unsigned(layout.viewWidth - layout.screenMargin - layout.messageLeft -
+                                    2 * layout.frameInset);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } positions[] = {
+        {"the first turn", [] {}},
+        {"with the fighter fallen and five minions out",
+         [&] {
+             battle->damage(0, 100000, 0);
+             for (int k = 0; k < 5; ++k) battle->bossCommand(Curse::Mageling, NoTarget);
+         }},
+        {"in the second form",
+         [&] {
+             battle->damage(4, battle->bossHp() - (battle->rules().bossHp[1] - 100), 0);
+             runToBossTurn();
+         }},
+        {"in the third form",
+         [&] {
+             battle->damage(4, battle->bossHp() - (battle->rules().bossHp[2] - 100), 0);
+             runToBossTurn();
+         }},
+    };
+    for (const auto& p : positions) {
+        SCOPED_TRACE(p.what);
+        p.change();
+        probe->messages().clear();
+        probe->updateMenuStates();
+        probe->setState(AwaitingCommand);
+        for (Menu* menu : {probe->root(), probe->element(), probe->curse(), probe->summon(), probe->target()}) {
+            for (unsigned row = 0; row < menu->entries().size(); ++row) {
+                SCOPED_TRACE(menu->entries()[row].label + " (row " + std::to_string(row) + ")");
+                probe->stack() = menu == probe->root() ? std::vector<Menu*>{menu}
+                                                       : std::vector<Menu*>{probe->root(), menu};
+                select(menu, row);
+                probe->updateFrame();
+                const std::string& help = probe->helpText();
+                const bool enabled = menu->entries()[row].state == Enabled;
+                EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), enabled ? 0 : 1) << help;
+                std::istringstream lines(help);
+                for (std::string line; std::getline(lines, line);) {
+                    EXPECT_FALSE(line.empty());
+                    EXPECT_LE(probe->font()->textWidth(line), width) << line;
+                }
+            }
+        }
+        probe->setState(BattleOver);
+    }
+
+    // The help box hangs in the message box's place: clear of the boss's bars, and the heroes'
+    // bars read back the same with the root menu and its help open.
+    const zeph::Vector3 bar = probe->bossBar(0).parent().transform().translation();
+    EXPECT_GE(probe->helpFrame()->position.x(),
+              bar.x() + float(probe->sprites().get(probe->bossBar(0))->sprite()->tileSize().x()));
+    const int scale = game->window()->width() / 640;
+    auto heroBars = [&] {
+        std::vector<std::vector<vorn_test::Rgba>> out;
+        for (unsigned i = 0; i < 4; ++i) {
+            const zeph::Vector3 at = probe->heroBar(i).parent().transform().translation();
+            out.push_back(vorn_test::readPixels(int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale));
+        }
+        return out;
+    };
+    probe->stack().clear();
+    probe->updateFrame();
+    const auto plain = heroBars();
+    probe->stack() = {probe->root()};
+    probe->updateFrame();
+    EXPECT_EQ(heroBars(), plain);
+}
+
 // What one minion looks like on screen, read from its entities.
 struct ShownMinion {
     zeph::Sprite* sprite;
@@ -1269,18 +1447,20 @@ TEST_F(MainStateTest, FrameShowsTheMenusOrInsteadTheMessageBox)
     probe->updateFrame();
     const auto plainMenu = menuArea(), plainBox = boxArea();
 
-    // The boss's turn: the root menu is drawn over the panel.
+    // The boss's turn: the root menu is drawn over the panel, its help line in the box's place.
     probe->setState(AwaitingCommand);
     probe->stack().push_back(root);
     probe->updateFrame();
     EXPECT_NE(menuArea(), plainMenu);
-    EXPECT_EQ(boxArea(), plainBox);
+    const auto helpBox = boxArea();
+    EXPECT_NE(helpBox, plainBox);
 
-    // A message waiting: its box is drawn and the menus are not.
+    // A message waiting: its box is drawn and the menus and their help are not.
     ms->addMessage("You are somewhat irritated.");
     probe->updateFrame();
     EXPECT_EQ(menuArea(), plainMenu);
     EXPECT_NE(boxArea(), plainBox);
+    EXPECT_NE(boxArea(), helpBox);
     EXPECT_EQ(probe->stack().size(), 1u);
 }
 

@@ -85,15 +85,20 @@ TEST_F(MenuTest, SelectionMovesWrapAndSkip)
         const char* states;
         const char* keys; // d = down, u = up
         unsigned expected;
+        bool disabledSelectable = false;
     };
     const Case cases[] = {
         {"EEE", "dd", 2}, {"EEE", "ddd", 0}, {"EEE", "u", 2},  {"EEE", "uu", 1},
         {"EDE", "d", 2},  {"EDE", "dd", 0},  {"EDE", "u", 2},  {"EHE", "d", 2},
         {"EDD", "d", 0},  {"EDD", "u", 0},   {"DEE", "", 0},   {"DEE", "d", 1},
         {"DED", "du", 1}, {"DDD", "du", 0},  {"E", "du", 0},   {"", "du", 0},
+        // The cursor may rest on disabled entries, never on hidden ones, even with none enabled.
+        {"EDE", "d", 1, true}, {"EDE", "u", 2, true}, {"EHD", "d", 2, true}, {"DDD", "dd", 2, true},
+        {"EHH", "du", 0, true},
     };
     for (const Case& c : cases) {
         auto menu = makeMenu(c.states);
+        menu->setDisabledSelectable(c.disabledSelectable);
         for (const char* k = c.keys; *k; ++k) press(*menu, *k == 'd' ? KeyDown : KeyUp);
         EXPECT_EQ(menu->selected(), c.expected) << c.states << " after \"" << c.keys << "\"";
     }
@@ -128,6 +133,25 @@ TEST_F(MenuTest, DisablingAndEnablingKeepCountAndSelection)
     hidden->disableEntry(1);
     EXPECT_EQ(hidden->entries()[1].state, Disabled);
     EXPECT_EQ(hidden->enabledCount(), 1u);
+}
+
+TEST_F(MenuTest, WithDisabledEntriesSelectableOkOnOneIsRefusedAndDisablingStillMovesToAnEnabledOne)
+{
+    auto menu = makeMenu("EDEE");
+    menu->setDisabledSelectable(true);
+    std::vector<MenuCue> cues;
+    menu->setCue([&cues](MenuCue cue) { cues.push_back(cue); });
+    press(*menu, KeyDown);
+    ASSERT_EQ(menu->selected(), 1u);
+    press(*menu, KeyOk);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(cues, (std::vector<MenuCue>{MenuCue::Move, MenuCue::Refuse}));
+
+    press(*menu, KeyDown);
+    menu->disableEntry(2); // the selected one: on to the next enabled one, past nothing disabled
+    EXPECT_EQ(menu->selected(), 3u);
+    menu->disableEntry(3);
+    EXPECT_EQ(menu->selected(), 0u);
 }
 
 TEST_F(MenuTest, OnlyTheFirstInputThatAppliesIsHandled)
