@@ -350,9 +350,25 @@ TEST_F(WindowFixture, XErrorsAreLoggedOnceAndTheProgramGoesOn)
     EXPECT_NE(errors[0].find("BadWindow"), std::string::npos) << errors[0];
 }
 
-TEST_F(WindowFixture, ACopyReachingPastTheWindowIsClippedToIt)
+TEST(WindowCopy, ACopyReachingPastTheWindowIsClippedToIt)
 {
-    ASSERT_TRUE(window->canCopyBackBufferRect());
+    // Its own display, so no other test's window covers the pixels read back.
+    WindowOnOwnDisplay t(false);
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.window->canCopyBackBufferRect());
+    // A copy into a window that is not mapped yet is dropped: wait until X shows it.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(t.window->sdlWindow(), &info));
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 200; ++i) {
+        t.sys.dispatchPendingEvents();
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) &&
+            attributes.map_state == IsViewable)
+            break;
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(attributes.map_state, IsViewable);
     // Through SDL, as this module links no GL: a red back buffer.
     using ClearColor = void (*)(float, float, float, float);
     using Clear = void (*)(unsigned);
@@ -365,11 +381,11 @@ TEST_F(WindowFixture, ACopyReachingPastTheWindowIsClippedToIt)
     const struct {
         int x, y, width, height;
     } rects[] = {{0, 0, 500, 500}, {-20, -20, 60, 60}, {90, 60, 40, 40}, {0, 0, 96, 64}};
-    for (const auto& r : rects) window->copyBackBufferRect(r.x, r.y, r.width, r.height);
+    for (const auto& r : rects) t.window->copyBackBufferRect(r.x, r.y, r.width, r.height);
     int w = 0, h = 0;
-    const std::vector<vorn_test::Pixel> shown = vorn_test::captureWindow(window->sdlWindow(), &w, &h);
+    const std::vector<vorn_test::Pixel> shown = vorn_test::captureWindow(t.window->sdlWindow(), &w, &h);
     ASSERT_EQ(shown.size(), size_t(96 * 64));
     EXPECT_EQ(shown[0], (vorn_test::Pixel{255, 0, 0}));
     EXPECT_EQ(shown.back(), (vorn_test::Pixel{255, 0, 0}));
-    EXPECT_TRUE(log.linesStartingWith("sys_sdl2: X error ignored").empty());
+    EXPECT_TRUE(t.log.linesStartingWith("sys_sdl2: X error ignored").empty());
 }
