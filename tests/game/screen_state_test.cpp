@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/virtual_pad.h"
 #include "support/x_display.h"
+#include "support/x_server.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "zeph/sys_sdl2/window.h"
 
@@ -52,6 +53,9 @@ bool writeQuadrants(const std::string& file, Pixel topLeft, Pixel topRight, Pixe
 }
 
 struct ScreenFixture : ::testing::Test {
+    // A display of its own: the pixels read back are never another test's window over this one.
+    vorn_test::XServer server;
+    ScopedEnv display{"DISPLAY", server.name()};
     TempDir dir;
     ScopedCwd cwd{dir.path()};
     ScopedEnv env{"VORN_DATA_DIR", dir.path().string()};
