@@ -125,6 +125,12 @@ void MainState::_mapInputs()
     for (const auto& [input, key] : keys) _inputs.mapScanCode(input, key);
     _debugInput = _inputs.addInput("Debug");
     _inputs.mapScanCode(_debugInput, SDL_SCANCODE_F1);
+    _pauseInput = _inputs.addInput("pause");
+    _inputs.mapScanCode(_pauseInput, SDL_SCANCODE_P);
+    _inputs.mapControllerButton(_pauseInput, SDL_CONTROLLER_BUTTON_BACK);
+    // Escape is also cancel; alone, it pauses only when no menu or message takes it.
+    _escapeInput = _inputs.addInput("escape");
+    _inputs.mapScanCode(_escapeInput, SDL_SCANCODE_ESCAPE);
     // Gamepads: the d-pad (and the left stick, which stands for it) like the arrows, South
     // and Start like Return and Space, East like Escape.
     const std::pair<zeph::Input*, int> buttons[] = {
@@ -241,6 +247,15 @@ void MainState::_buildMenus()
         menu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
         menu->setDisabledSelectable(true);
     }
+
+    _pauseMenu = std::make_unique<PauseMenu>(
+        &_frameSprite, _font.get(), &_menuInputs, [this] { _pauseMenu->close(); _holdSound(); },
+        [this] { _returnToTitle(); },
+        [this] {
+            _pauseMenu->close();
+            _game->quit(); // as closing the window does
+        });
+    _pauseMenu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
 
     Menu* root = _rootMenu.get();
     Menu* curse = _curseMenu.get();
@@ -377,6 +392,8 @@ void MainState::startBattle(unsigned level)
     _minionViews.clear();
     // Nothing said in a finished battle belongs to this one.
     _messages.clear();
+    _pauseMenu->close();
+    _holdSound();
     _creditsPending = false;
     _fallHoldNs = 0;
     _partyCardNs = 0;

@@ -28,6 +28,7 @@
 #include "game_state.h"
 #include "knowledge.h"
 #include "menu.h"
+#include "pause_menu.h"
 #include "rules.h"
 #include "sound_player.h"
 #include "text_component.h"
@@ -80,6 +81,8 @@ public:
     // Stands still while the window is in the background: no clock, no animation, no music.
     bool paused() const { return _paused; }
     static constexpr int pausedWaitMs = 50;
+    // The pause menu holds the battle as the background does, and runs at full speed.
+    const PauseMenu& pauseMenu() const { return *_pauseMenu; }
     Battle* battle() const { return _battle.get(); }
 
 private:
@@ -126,6 +129,15 @@ private:
     // Moves what hangs from the top of the view when the view's height changes in a battle.
     void _followViewHeight(float oldHeight, float newHeight);
     void _updatePause();
+    // The battle stands still: in the background, or with the pause menu open.
+    bool _still() const { return _paused || _pauseMenu->isOpen(); }
+    // Holds the battle's sound while it stands still, and lets it go again.
+    void _holdSound();
+    // P, the gamepad's Back, and Escape when nothing else takes it (escapeFree) open the pause
+    // menu; inside it, the menu's keys and P or Back again.
+    void _pauseKeys(bool escapeFree);
+    // Leaves the battle for the title, taking its messages and menus along.
+    void _returnToTitle();
     // The height of the view, read from the camera when a position is computed.
     float _viewHeight() const;
 
@@ -203,6 +215,7 @@ private:
     zeph::Connection _resizeConnection;
     zeph::Connection _backgroundConnection;
     bool _paused = false;
+    bool _soundHeld = false;
     zeph::OrthographicCamera _camera;
     // The window rectangle and view the frames are drawn for, as _setViewport last set them.
     zeph::PixelViewport _view;
@@ -213,6 +226,8 @@ private:
     uint32_t _fpsCount = 0;
     MenuInputs _menuInputs{};  // down, up, ok, cancel: the block every menu reads
     zeph::Input* _debugInput = nullptr;
+    zeph::Input* _pauseInput = nullptr;
+    zeph::Input* _escapeInput = nullptr;
 
     // Assets, loaded once by initialize().
     zeph::Texture* _fontTexture = nullptr;
@@ -278,6 +293,7 @@ private:
     std::unique_ptr<Menu> _curseMenu;
     std::unique_ptr<Menu> _targetMenu;
     std::unique_ptr<Menu> _summonMenu;
+    std::unique_ptr<PauseMenu> _pauseMenu;
 
     // The battle and what outlives it.
     Rules _rules;

@@ -15,6 +15,7 @@
 #include "game.h"
 #include "main_state.h"
 #include "note_overlay.h"
+#include "screen_state.h"
 #include "sound_player.h"
 
 using zeph::Vector3;
@@ -44,7 +45,8 @@ void MainState::run()
     // Also when F1 cut the boss's fall short.
     if (_running) _queueCredits();
 
-    if (_paused) _game->soundPlayer()->resume();
+    if (_soundHeld) _game->soundPlayer()->resume();
+    _soundHeld = false;
     _game->log().info("The mighty has fallen...");
     _game->log().info("Stopping main state...");
 }
@@ -75,12 +77,48 @@ void MainState::_updatePause()
     if (background == _paused) return;
     _paused = background;
     _game->log().info(_paused ? "Paused." : "Resumed.");
+    _holdSound();
+}
+
+void MainState::_holdSound()
+{
     // The title and credits wait as they are; only a battle holds its sound.
-    if (!_running) return;
-    if (_paused)
+    const bool hold = _running && _still();
+    if (hold == _soundHeld) return;
+    _soundHeld = hold;
+    if (hold)
         _game->soundPlayer()->pause();
     else
         _game->soundPlayer()->resume();
+}
+
+void MainState::_pauseKeys(bool escapeFree)
+{
+    if (_pauseMenu->isOpen()) {
+        // The key that opened the menu closes it too.
+        if (_pauseInput->justPressed())
+            _pauseMenu->close();
+        else
+            _pauseMenu->processInput();
+    } else {
+        if (_pauseInput->justPressed() || (_escapeInput->justPressed() && escapeFree)) _pauseMenu->open(_viewHeight());
+    }
+    _holdSound();
+}
+
+void MainState::_returnToTitle()
+{
+    _pauseMenu->close();
+    // The battle's last frame stays under the title until it draws: nothing of it may linger.
+    _messages.clear();
+    _menuStack.clear();
+    _partyCardNs = 0;
+    _fallHoldNs = 0;
+    _creditsPending = false;
+    _holdSound();
+    _game->splashState()->setImage(ScreenState::splashPicture);
+    _game->setNextState(_game->splashState());
+    _running = false;
 }
 
 void MainState::updateFrame()
@@ -89,9 +127,13 @@ void MainState::updateFrame()
 
     _game->soundPlayer()->update();
     // Paused, the inputs are still read, so nothing pressed meanwhile acts on the return.
-    if (!_paused) turnTick();
+    if (!_still()) turnTick();
     _inputs.update();
-    if (!_paused) {
+    if (_pauseMenu->isOpen() && !_paused) {
+        _pauseKeys(false);
+    } else if (!_paused) {
+        // Read before the keys act: the Escape that dismisses the last message only does that.
+        const bool escapeFree = _messages.empty() && _partyCardNs == 0 && _menuStack.empty() && _state != BattleOver;
         if (_debugInput->justPressed()) {
             // Ends the battle at once; the next one follows while the boss lives.
             _state = BattleOver;
@@ -104,6 +146,7 @@ void MainState::updateFrame()
         } else if (!_menuStack.empty()) {
             _menuStack.back()->processInput();
         }
+        _pauseKeys(escapeFree);
     }
 
     // A battle's last frame stays on screen under the next screen until that one draws: a
@@ -115,7 +158,7 @@ void MainState::updateFrame()
     _entities.updateWorldTransform();
     _sprites.render(_loop.interpolation());
     _texts.render(_loop.interpolation(), renderer);
-    if (!_paused) {
+    if (!_still()) {
         _anims.update(_loop.tickDuration());
         // Battle time, like the animations: one tick per drawn frame.
         const uint64_t tick = _loop.tickDuration();
@@ -139,7 +182,9 @@ void MainState::updateFrame()
     }
 
     _overlay->renderCorner(renderer, _viewHeight(), _game->note());
-    if (_paused)
+    if (_pauseMenu->isOpen())
+        _pauseMenu->render(renderer);
+    else if (_paused)
         _overlay->renderCentre(renderer, _viewHeight(), "Paused");
     else if (_partyCardNs > 0 && _messages.empty())
         _overlay->renderCentre(renderer, _viewHeight(), _partyCard);

@@ -96,6 +96,12 @@ struct MainStateProbe {
     const std::string& partyCard() { return m._partyCard; }
     uint64_t partyCardLeft() { return m._partyCardNs; }
     zeph::Sprite* tomb() { return &m._tombSprite; }
+    // As inside run(): only a running battle holds its sound.
+    void setRunning(bool running) { m._running = running; }
+    // A fall still being shown holds the battle's clock.
+    void holdFall(uint64_t ns) { m._fallHoldNs = ns; }
+    bool running() { return m._running; }
+    Knowledge& knowledge() { return m._knowledge; }
     // The minions shown, in their places: each one's picture and its HP number.
     std::vector<std::pair<EntityRef, EntityRef>> minions()
     {
@@ -202,6 +208,20 @@ protected:
         for (int i = 0; i < 1000; ++i)
             if (ms->battle()->tick()) return;
         FAIL() << "the boss never got a turn";
+    }
+    // The window's pixels of each bar, the boss's three and the heroes' four.
+    std::vector<std::vector<vorn_test::Rgba>> readBars()
+    {
+        const int scale = game->window()->width() / 640;
+        std::vector<EntityRef> bars;
+        for (unsigned k = 0; k < 3; ++k) bars.push_back(probe->bossBar(k));
+        for (unsigned i = 0; i < 4; ++i) bars.push_back(probe->heroBar(i));
+        std::vector<std::vector<vorn_test::Rgba>> out;
+        for (EntityRef bar : bars) {
+            const zeph::Vector3 at = bar.parent().transform().translation();
+            out.push_back(vorn_test::readPixels(int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale));
+        }
+        return out;
     }
     float barFill(EntityRef bar) { return probe->sprites().get(bar)->view().max().x(); }
     float barAlpha(EntityRef full) { return probe->sprites().get(full)->color().w(); }
@@ -1469,21 +1489,6 @@ TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
     probe->startBattle(20);
     probe->setState(BattleOver); // a still scene
     const int scale = game->window()->width() / 640;
-    // Window pixels of each bar, the boss's three and the heroes' four.
-    std::vector<std::array<int, 4>> bars;
-    for (unsigned k = 0; k < 3; ++k) {
-        const zeph::Vector3 at = probe->bossBar(k).parent().transform().translation();
-        bars.push_back({int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale});
-    }
-    for (unsigned i = 0; i < 4; ++i) {
-        const zeph::Vector3 at = probe->heroBar(i).parent().transform().translation();
-        bars.push_back({int(at.x()) * scale, int(at.y()) * scale, 200 * scale, 14 * scale});
-    }
-    auto readBars = [&] {
-        std::vector<std::vector<vorn_test::Rgba>> out;
-        for (const auto& b : bars) out.push_back(vorn_test::readPixels(b[0], b[1], b[2], b[3]));
-        return out;
-    };
     probe->updateFrame();
     const auto plain = readBars();
 
@@ -1493,7 +1498,7 @@ TEST_F(MainStateTest, AMessageNeverHidesTheBarsAndHitNumbersRiseInFrontOfIt)
     EXPECT_GE(std::count(probe->messages().front().begin(), probe->messages().front().end(), '\n'), 1);
     probe->updateFrame();
     const auto withMessage = readBars();
-    for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMessage[k], plain[k]) << "bar " << k << " is covered";
+    for (size_t k = 0; k < plain.size(); ++k) EXPECT_EQ(withMessage[k], plain[k]) << "bar " << k << " is covered";
 
     // A number over the middle of the box shows its own colour there.
     const Frame* box = probe->messageFrame();
@@ -1649,6 +1654,212 @@ TEST_F(MainStateTest, WithoutTheFocusTheBattleStandsStillAndGoesOnWhereItStopped
     EXPECT_TRUE(ms->paused());
     windowEvent(SDL_WINDOWEVENT_RESTORED);
     EXPECT_FALSE(ms->paused());
+}
+
+// The pause menu's tests: keys and gamepad buttons, each held for a few frames, then let go.
+class PauseMenuTest : public MainStateTest {
+protected:
+    void SetUp() override
+    {
+        MainStateTest::SetUp();
+        if (HasFatalFailure()) return;
+        probe->startBattle(20);
+        probe->messages().clear();
+        probe->setState(TurnsRunning);
+        probe->setRunning(true);
+    }
+    void TearDown() override
+    {
+        if (probe) probe->setRunning(false);
+        MainStateTest::TearDown();
+    }
+    void frame()
+    {
+        game->sys()->dispatchPendingEvents();
+        probe->updateFrame();
+    }
+    // Frames stop once the screen is left, as its loop does.
+    void press(SDL_Scancode key)
+    {
+        {
+            HeldKey held(key);
+            for (int i = 0; i < 3 && probe->running(); ++i) frame();
+        }
+        if (probe->running()) frame();
+    }
+    void press(vorn_test::VirtualPad& pad, SDL_GameControllerButton button)
+    {
+        pad.button(button, true);
+        for (int i = 0; i < 3; ++i) frame();
+        pad.button(button, false);
+        frame();
+    }
+    std::vector<unsigned> clock() const
+    {
+        return {ms->battle()->clockCursor(), ms->battle()->bossClock(), ms->battle()->bossHp()};
+    }
+    // Runs the battle until its clock moves, clearing what it says on the way.
+    bool clockMoves()
+    {
+        const auto before = clock();
+        for (int i = 0; i < 600; ++i) {
+            probe->messages().clear();
+            if (ms->state() != TurnsRunning) return true;
+            frame();
+            if (clock() != before) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(PauseMenuTest, KeysAndTheGamepadOpenItAndItHoldsTheBattleUntilResumed)
+{
+    auto pad = std::make_unique<vorn_test::VirtualPad>();
+    ASSERT_TRUE(pad->ok()) << pad->error();
+    const int KeyP = SDL_SCANCODE_P, Esc = SDL_SCANCODE_ESCAPE, Ret = SDL_SCANCODE_RETURN;
+    const int Back = -1 - SDL_CONTROLLER_BUTTON_BACK, B = -1 - SDL_CONTROLLER_BUTTON_B; // buttons below zero
+    const struct {
+        const char* what;
+        int open, resume;
+    } cases[] = {
+        {"Escape opens, Escape resumes", Esc, Esc},
+        {"P opens, P resumes", KeyP, KeyP},
+        {"P opens, ok on Resume resumes", KeyP, Ret},
+        {"Back opens, B resumes", Back, B},
+        {"Back opens, Back resumes", Back, Back},
+    };
+    auto push = [&](int input) {
+        if (input >= 0)
+            press(SDL_Scancode(input));
+        else
+            press(*pad, SDL_GameControllerButton(-1 - input));
+    };
+    const EntityRef number = probe->createFloatingText("12", zeph::Vector3(300, 200, 0.5f), zeph::Vector4(1, 1, 1, 1));
+    AnimationComponent* rise = probe->anims().get(number);
+    ASSERT_NE(rise, nullptr);
+    frame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->messages().clear();
+        probe->setState(TurnsRunning);
+        push(c.open);
+        ASSERT_TRUE(ms->pauseMenu().isOpen());
+        EXPECT_EQ(ms->pauseMenu().list().selected(), 0u) << "on Resume";
+        EXPECT_EQ(Mix_PausedMusic(), 1) << "the music holds";
+        const auto before = clock();
+        const uint64_t riseTime = rise->time();
+        for (int i = 0; i < 120; ++i) frame();
+        EXPECT_EQ(clock(), before) << "no clock step while the menu is open";
+        EXPECT_EQ(rise->time(), riseTime) << "the animations stand still";
+        push(c.resume);
+        EXPECT_FALSE(ms->pauseMenu().isOpen());
+        EXPECT_EQ(Mix_PausedMusic(), 0) << "the music goes on";
+        EXPECT_TRUE(clockMoves()) << "the battle goes on";
+    }
+}
+
+TEST_F(PauseMenuTest, EscapePausesOnlyWhenNoMenuOrMessageTakesItButPAlways)
+{
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        bool message, menu, card;
+        bool opens;
+        size_t messagesLeft;
+    } cases[] = {
+        {"Escape dismisses a message", SDL_SCANCODE_ESCAPE, true, false, false, false, 0},
+        {"Escape leaves the root menu open", SDL_SCANCODE_ESCAPE, false, true, false, false, 0},
+        {"Escape dismisses a party's card", SDL_SCANCODE_ESCAPE, false, false, true, false, 0},
+        {"Escape with nothing on screen", SDL_SCANCODE_ESCAPE, false, false, false, true, 0},
+        {"P over a message", SDL_SCANCODE_P, true, false, false, true, 1},
+        {"P over the root menu", SDL_SCANCODE_P, false, true, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->messages().clear();
+        probe->stack().clear();
+        // The end's fall holds the clock: no word of the battle comes between.
+        probe->setState(c.menu ? AwaitingCommand : BattleEnding);
+        probe->holdFall(10000000000);
+        if (c.menu) probe->stack().push_back(probe->root());
+        if (c.message) ms->addMessage("A word.");
+        if (c.card) probe->announceParty(21);
+        frame();
+        press(c.key);
+        EXPECT_EQ(ms->pauseMenu().isOpen(), c.opens);
+        EXPECT_EQ(probe->messages().size(), c.messagesLeft);
+        EXPECT_EQ(probe->stack().size(), c.menu ? 1u : 0u);
+        if (ms->pauseMenu().isOpen()) press(SDL_SCANCODE_P);
+    }
+}
+
+TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
+{
+    const SDL_Scancode P = SDL_SCANCODE_P, Down = SDL_SCANCODE_DOWN, Up = SDL_SCANCODE_UP,
+                       Ok = SDL_SCANCODE_RETURN, Esc = SDL_SCANCODE_ESCAPE;
+    enum Next { Battle, Title, Nothing };
+    const struct {
+        const char* what;
+        std::vector<SDL_Scancode> keys;
+        bool open, asking;
+        Next next;
+    } cases[] = {
+        {"Quit asks, on No", {P, Down, Down, Ok}, true, true, Battle},
+        {"Quit, No", {P, Down, Down, Ok, Ok}, true, false, Battle},
+        {"Quit, Escape is No", {P, Down, Down, Ok, Esc}, true, false, Battle},
+        {"Quit, Yes ends the game", {P, Down, Down, Ok, Up, Ok}, false, false, Nothing},
+        {"Return to title, No", {P, Down, Ok, Ok}, true, false, Battle},
+        {"Return to title, Yes", {P, Down, Ok, Up, Ok}, false, false, Title},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->startBattle(20);
+        probe->messages().clear();
+        probe->setState(TurnsRunning);
+        probe->setRunning(true);
+        probe->knowledge().flags[Strategy::Heal] = 1;
+        // What would follow were nothing chosen: this screen again.
+        game->setNextState(ms);
+        frame();
+        for (const SDL_Scancode key : c.keys) {
+            // A message of the battle waits under the menu.
+            if (key == P) ms->addMessage("A word of the battle.");
+            press(key);
+        }
+        EXPECT_EQ(ms->pauseMenu().isOpen(), c.open);
+        EXPECT_EQ(ms->pauseMenu().confirmation() != nullptr, c.asking);
+        const GameState* expected = c.next == Battle ? static_cast<GameState*>(ms)
+                                    : c.next == Title ? static_cast<GameState*>(game->splashState())
+                                                      : nullptr;
+        EXPECT_EQ(game->nextState(), expected);
+        if (c.next == Title) {
+            EXPECT_FALSE(probe->running()) << "the battle's loop ends";
+            EXPECT_TRUE(probe->messages().empty()) << "no word of the abandoned battle is left";
+            EXPECT_TRUE(probe->stack().empty());
+            EXPECT_EQ(Mix_PausedMusic(), 0);
+            EXPECT_TRUE(probe->knowledge().has(Strategy::Heal)) << "the heroes keep what they learnt";
+        } else if (c.next == Battle) {
+            EXPECT_EQ(probe->messages().size(), 1u);
+        }
+        game->setNextState(nullptr);
+        if (ms->pauseMenu().isOpen()) press(P);
+    }
+}
+
+TEST_F(PauseMenuTest, TheMenuIsDrawnInTheMiddleAndCoversNoBar)
+{
+    probe->setState(BattleOver); // a still scene
+    frame();
+    const auto bars = readBars();
+    const int scale = game->window()->width() / 640;
+    const int cx = 320 * scale, cy = int(probe->viewBox().max().y() / 2) * scale;
+    const auto middle = vorn_test::readPixels(cx - 20 * scale, cy - 10 * scale, 40 * scale, 20 * scale);
+    press(SDL_SCANCODE_P);
+    ASSERT_TRUE(ms->pauseMenu().isOpen());
+    EXPECT_NE(vorn_test::readPixels(cx - 20 * scale, cy - 10 * scale, 40 * scale, 20 * scale), middle)
+        << "the menu shows in the middle";
+    const auto withMenu = readBars();
+    for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMenu[k], bars[k]) << "bar " << k << " is covered";
 }
 
 TEST_F(MainStateTest, AGamepadDrivesTheMenusAndMayGoAwayMidBattle)

@@ -1,0 +1,81 @@
+#include "pause_menu.h"
+
+#include <cmath>
+
+#include "font.h"
+
+using zeph::Vector2;
+using zeph::Vector3;
+
+namespace {
+enum Row : unsigned { ResumeRow = 0, TitleRow = 1, QuitRow = 2 };
+enum Answer : unsigned { Yes = 0, No = 1 };
+} // namespace
+
+PauseMenu::PauseMenu(const zeph::Sprite* skin, Font* font, const MenuInputs* inputs, Action resume, Action toTitle,
+                     Action quit)
+    : _font(font)
+{
+    const Action no = [this] { _asking = nullptr; };
+    _list = std::make_unique<Menu>(skin, font, inputs, resume, Vector2(0, 0));
+    _list->addEntry("Resume", Enabled, resume);
+    _list->addEntry("Return to title", Enabled, [this] { _ask(_toTitle.get(), TitleRow); });
+    _list->addEntry("Quit", Enabled, [this] { _ask(_quit.get(), QuitRow); });
+    _list->layout();
+    _toTitle = std::make_unique<Menu>(skin, font, inputs, no, Vector2(0, 0));
+    _quit = std::make_unique<Menu>(skin, font, inputs, no, Vector2(0, 0));
+    for (auto& [question, yes] : {std::pair{_toTitle.get(), toTitle}, std::pair{_quit.get(), quit}}) {
+        question->addEntry("Yes", Enabled, yes);
+        question->addEntry("No", Enabled, no);
+        question->layout();
+    }
+}
+
+void PauseMenu::setCue(const Menu::Cue& cue)
+{
+    for (Menu* menu : {_list.get(), _toTitle.get(), _quit.get()}) menu->setCue(cue);
+}
+
+void PauseMenu::open(float viewHeight)
+{
+    // Whole units, so the text's pixels stay on the view's grid.
+    const float left = std::floor((640 - float(_list->width())) / 2);
+    const float bottom = std::floor((viewHeight - float(_list->height())) / 2);
+    _list->setPosition(Vector3(left, bottom, z));
+    while (_list->selected() != ResumeRow) _list->selectNext();
+    _asking = nullptr;
+    _open = true;
+}
+
+void PauseMenu::close()
+{
+    _open = false;
+    _asking = nullptr;
+}
+
+void PauseMenu::_ask(Menu* question, unsigned row)
+{
+    // Level with the row that asked, just right of the list, on No: a slip keeps the battle.
+    const Vector3& at = _list->frame().position;
+    const float rowTop = at.y() + float(_list->height()) - _list->_vInset - float(row * _font->_lineHeight);
+    const float top = rowTop + question->_vInset;
+    question->setPosition(Vector3(at.x() + float(_list->width()), top - float(question->height()), z + 0.01f));
+    while (question->selected() != No) question->selectNext();
+    _asking = question;
+}
+
+void PauseMenu::processInput()
+{
+    if (!_open) return;
+    if (_asking)
+        _asking->processInput();
+    else
+        _list->processInput();
+}
+
+void PauseMenu::render(zeph::Renderer* renderer) const
+{
+    if (!_open) return;
+    _list->render(renderer);
+    if (_asking) _asking->render(renderer);
+}
