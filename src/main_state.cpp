@@ -248,13 +248,10 @@ void MainState::_buildMenus()
         menu->setDisabledSelectable(true);
     }
 
+    // Quit ends the game as closing the window does.
     _pauseMenu = std::make_unique<PauseMenu>(
-        &_frameSprite, _font.get(), &_menuInputs, [this] { _pauseMenu->close(); _holdSound(); },
-        [this] { _returnToTitle(); },
-        [this] {
-            _pauseMenu->close();
-            _game->quit(); // as closing the window does
-        });
+        &_frameSprite, _font.get(), &_menuInputs, [this] { _holdSound(); }, [this] { _returnToTitle(); },
+        [this] { _game->quit(); });
     _pauseMenu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
 
     Menu* root = _rootMenu.get();

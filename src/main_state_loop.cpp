@@ -108,7 +108,6 @@ void MainState::_pauseKeys(bool escapeFree)
 
 void MainState::_returnToTitle()
 {
-    _pauseMenu->close();
     // The battle's last frame stays under the title until it draws: nothing of it may linger.
     _messages.clear();
     _menuStack.clear();

@@ -17,6 +17,14 @@ PauseMenu::PauseMenu(const zeph::Sprite* skin, Font* font, const MenuInputs* inp
     : _font(font)
 {
     const Action no = [this] { _asking = nullptr; };
+    // Every way out closes the menu before the owner acts.
+    auto closing = [this](Action action) {
+        return [this, action] {
+            close();
+            action();
+        };
+    };
+    resume = closing(resume);
     _list = std::make_unique<Menu>(skin, font, inputs, resume, Vector2(0, 0));
     _list->addEntry("Resume", Enabled, resume);
     _list->addEntry("Return to title", Enabled, [this] { _ask(_toTitle.get(), TitleRow); });
@@ -24,7 +32,7 @@ PauseMenu::PauseMenu(const zeph::Sprite* skin, Font* font, const MenuInputs* inp
     _list->layout();
     _toTitle = std::make_unique<Menu>(skin, font, inputs, no, Vector2(0, 0));
     _quit = std::make_unique<Menu>(skin, font, inputs, no, Vector2(0, 0));
-    for (auto& [question, yes] : {std::pair{_toTitle.get(), toTitle}, std::pair{_quit.get(), quit}}) {
+    for (auto& [question, yes] : {std::pair{_toTitle.get(), closing(toTitle)}, std::pair{_quit.get(), closing(quit)}}) {
         question->addEntry("Yes", Enabled, yes);
         question->addEntry("No", Enabled, no);
         question->layout();

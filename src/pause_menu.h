@@ -9,7 +9,7 @@
 class PauseMenu {
 public:
     using Action = std::function<void()>;
-    // The owner resumes, leaves for the title or quits; the menu only closes itself.
+    // The owner resumes, leaves for the title or quits, once the menu has closed.
     PauseMenu(const zeph::Sprite* skin, Font* font, const MenuInputs* inputs, Action resume, Action toTitle,
               Action quit);
 
