@@ -1,5 +1,6 @@
 #include "pause_menu.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "font.h"
@@ -63,11 +64,12 @@ void PauseMenu::close()
 
 void PauseMenu::_ask(Menu* question, unsigned row)
 {
-    // Level with the row that asked, just right of the list, on No: a slip keeps the battle.
+    // Level with the row that asked, just right of the list, never lower than the list's foot
+    // (over the panel); on No, so a slip keeps the battle.
     const Vector3& at = _list->frame().position;
     const float rowTop = at.y() + float(_list->height()) - _list->_vInset - float(row * _font->_lineHeight);
-    const float top = rowTop + question->_vInset;
-    question->setPosition(Vector3(at.x() + float(_list->width()), top - float(question->height()), z + 0.01f));
+    const float bottom = std::max(at.y(), rowTop + question->_vInset - float(question->height()));
+    question->setPosition(Vector3(at.x() + float(_list->width()), bottom, z + 0.01f));
     while (question->selected() != No) question->selectNext();
     _asking = question;
 }

@@ -1858,6 +1858,9 @@ TEST_F(PauseMenuTest, TheMenuIsDrawnInTheMiddleAndCoversNoBar)
     ASSERT_TRUE(ms->pauseMenu().isOpen());
     EXPECT_NE(vorn_test::readPixels(cx - 20 * scale, cy - 10 * scale, 40 * scale, 20 * scale), middle)
         << "the menu shows in the middle";
+    for (const SDL_Scancode key : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}) press(key);
+    ASSERT_NE(ms->pauseMenu().confirmation(), nullptr) << "Quit asks";
+    EXPECT_GE(ms->pauseMenu().confirmation()->frame().position.y(), layout.panelHeight) << "its Yes/No stays off the panel";
     const auto withMenu = readBars();
     for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMenu[k], bars[k]) << "bar " << k << " is covered";
 }
