@@ -1,4 +1,5 @@
 #include "limiter.h"
+#include "dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace vorn_synth {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr int Phases = 4; // oversampling
 constexpr int Taps = 16;  // per phase
 

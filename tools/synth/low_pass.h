@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp.h"
+
 namespace vorn_synth {
 
 class LowPass {
@@ -12,7 +14,7 @@ public:
     void tune(double cutoff, double resonance, double rate)
     {
         const double f = std::clamp(cutoff, 10.0, 0.45 * rate);
-        const double g = std::tan(3.14159265358979323846 * f / rate);
+        const double g = std::tan(Pi * f / rate);
         const double k = 2.0 - 1.92 * std::clamp(resonance, 0.0, 1.0);
         _a1 = 1 / (1 + g * (g + k));
         _a2 = g * _a1;

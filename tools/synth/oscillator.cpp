@@ -1,4 +1,5 @@
 #include "oscillator.h"
+#include "dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace vorn_synth {
 namespace {
 
 constexpr int TableSize = 4096;
-constexpr double Pi = 3.14159265358979323846;
 
 // Harmonic counts of the ladder: about three tables an octave, up to what a 35 Hz tone needs
 // for a full band.

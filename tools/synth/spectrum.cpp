@@ -1,4 +1,5 @@
 #include "spectrum.h"
+#include "dsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@
 namespace vorn_synth {
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
 }
 
 void fft(std::vector<std::complex<double>>& x)

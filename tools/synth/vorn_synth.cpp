@@ -49,7 +49,7 @@
 namespace {
 
 constexpr int Rate = 44100;
-constexpr double Pi = 3.14159265358979323846;
+using vorn_synth::Pi;
 constexpr double TruePeakCeiling = -1.5; // dBTP, under the -1 dBTP the files are checked against
 constexpr double MinEffectSeconds = 0.5;
 
