@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_seconds.h"
 #include "game.h"
 #include "render_gl2/sprite_quad.h"
 #include "zeph/render_gl2/orthographic_camera.h"
@@ -26,13 +27,6 @@
 #include "zeph/utils/image.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // Frame n of the script: a hall over the whole view, a panel of 40 tiles, four heroes that
 // bob by a unit every 8 frames, a message typed a letter every 2 frames, a number rising for

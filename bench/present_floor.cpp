@@ -18,16 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_seconds.h"
 #include "frame_times.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 GLuint compile(GLenum type, const char* text)
 {
