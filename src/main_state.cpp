@@ -388,12 +388,8 @@ void MainState::startBattle(unsigned level)
         _entities.destroyEntity(child);
     _minionViews.clear();
     // Nothing said in a finished battle belongs to this one.
-    _messages.clear();
     _pauseMenu->close();
-    _holdSound();
-    _creditsPending = false;
-    _fallHoldNs = 0;
-    _partyCardNs = 0;
+    _clearBattleShow();
 
     std::unique_ptr<Battle> previous = std::move(_battle);
     _battle = std::make_unique<Battle>(_game->log(), this, &_rules, &_knowledge, level);

@@ -137,6 +137,9 @@ private:
     // menu; inside it, the menu's keys and P or Back again.
     void _pauseKeys(bool escapeFree);
     // Leaves the battle for the title, taking its messages and menus along.
+    // Forgets what a battle was showing or waiting on: messages, the party card, the fall's
+    // hold and credits asked for.
+    void _clearBattleShow();
     void _returnToTitle();
     // The height of the view, read from the camera when a position is computed.
     float _viewHeight() const;

@@ -106,15 +106,20 @@ void MainState::_pauseKeys(bool escapeFree)
     _holdSound();
 }
 
-void MainState::_returnToTitle()
+void MainState::_clearBattleShow()
 {
-    // The battle's last frame stays under the title until it draws: nothing of it may linger.
     _messages.clear();
-    _menuStack.clear();
     _partyCardNs = 0;
     _fallHoldNs = 0;
     _creditsPending = false;
     _holdSound();
+}
+
+void MainState::_returnToTitle()
+{
+    // The battle's last frame stays under the title until it draws: nothing of it may linger.
+    _clearBattleShow();
+    _menuStack.clear();
     _game->splashState()->setImage(ScreenState::splashPicture);
     _game->setNextState(_game->splashState());
     _running = false;
