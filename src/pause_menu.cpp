@@ -9,12 +9,12 @@ using zeph::Vector2;
 using zeph::Vector3;
 
 namespace {
-enum Row : unsigned { ResumeRow = 0, TitleRow = 1, QuitRow = 2 };
+constexpr unsigned ResumeRow = 0;
 enum Answer : unsigned { Yes = 0, No = 1 };
 } // namespace
 
 PauseMenu::PauseMenu(const zeph::Sprite* skin, Font* font, const MenuInputs* inputs, Action resume, Action toTitle,
-                     Action quit)
+                     Action quit, Pages pages)
     : _font(font)
 {
     const Action no = [this] { _asking = nullptr; };
@@ -25,12 +25,6 @@ PauseMenu::PauseMenu(const zeph::Sprite* skin, Font* font, const MenuInputs* inp
             action();
         };
     };
-    resume = closing(resume);
-    _list = std::make_unique<Menu>(skin, font, inputs, resume, Vector2(0, 0));
-    _list->addEntry("Resume", Enabled, resume);
-    _list->addEntry("Return to title", Enabled, [this] { _ask(_toTitle.get(), TitleRow); });
-    _list->addEntry("Quit", Enabled, [this] { _ask(_quit.get(), QuitRow); });
-    _list->layout();
     _toTitle = std::make_unique<Menu>(skin, font, inputs, no, Vector2(0, 0));
     _quit = std::make_unique<Menu>(skin, font, inputs, no, Vector2(0, 0));
     for (auto& [question, yes] : {std::pair{_toTitle.get(), closing(toTitle)}, std::pair{_quit.get(), closing(quit)}}) {
@@ -38,6 +32,18 @@ PauseMenu::PauseMenu(const zeph::Sprite* skin, Font* font, const MenuInputs* inp
         question->addEntry("No", Enabled, no);
         question->layout();
     }
+    resume = closing(resume);
+    _list = std::make_unique<Menu>(skin, font, inputs, resume, Vector2(0, 0));
+    _list->addEntry("Resume", Enabled, resume);
+    for (const auto& [label, page] : pages)
+        _list->addEntry(label, Enabled, [this, page = page] {
+            _page = page;
+            _page->open(_viewHeight);
+        });
+    const unsigned titleRow = unsigned(_list->entries().size());
+    _list->addEntry("Return to title", Enabled, [this, titleRow] { _ask(_toTitle.get(), titleRow); });
+    _list->addEntry("Quit", Enabled, [this, titleRow] { _ask(_quit.get(), titleRow + 1); });
+    _list->layout();
 }
 
 void PauseMenu::setCue(const Menu::Cue& cue)
@@ -53,6 +59,8 @@ void PauseMenu::open(float viewHeight)
     _list->setPosition(Vector3(left, bottom, z));
     while (_list->selected() != ResumeRow) _list->selectNext();
     _asking = nullptr;
+    _page = nullptr;
+    _viewHeight = viewHeight;
     _open = true;
 }
 
@@ -60,6 +68,7 @@ void PauseMenu::close()
 {
     _open = false;
     _asking = nullptr;
+    _page = nullptr;
 }
 
 void PauseMenu::_ask(Menu* question, unsigned row)
@@ -77,15 +86,26 @@ void PauseMenu::_ask(Menu* question, unsigned row)
 void PauseMenu::processInput()
 {
     if (!_open) return;
-    if (_asking)
+    if (page())
+        _page->processInput();
+    else if (_asking)
         _asking->processInput();
     else
         _list->processInput();
 }
 
+bool PauseMenu::handleKey(const SDL_KeyboardEvent& key)
+{
+    return _open && page() && _page->handleKey(key);
+}
+
 void PauseMenu::render(zeph::Renderer* renderer) const
 {
     if (!_open) return;
+    if (page()) {
+        _page->render(renderer);
+        return;
+    }
     _list->render(renderer);
     if (_asking) _asking->render(renderer);
 }

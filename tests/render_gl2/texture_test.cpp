@@ -10,6 +10,7 @@
 #include "support/assertion_text.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "zeph/render_gl2/gl_error.h"
 #include "zeph/render_gl2/texture.h"
 #include "zeph/utils/image.h"
@@ -297,16 +298,12 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("vorn_texture_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(dir);
         loaders = std::make_unique<LoaderManager>(1, log);
         loaders->setBasePath(dir);
     }
     void TearDown() override
     {
         loaders.reset();
-        std::filesystem::remove_all(dir);
         GlTest::TearDown();
     }
     void writePng(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba)
@@ -320,7 +317,10 @@ protected:
 
     vorn_test::LogCapture capture;
     Logger log{"sys_sdl2", capture.dispatcher(), 5};
-    std::filesystem::path dir;
+    // Each test process has its own: tests run side by side, and a shared name would let one
+    // test's clean-up delete another's pictures.
+    vorn_test::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     std::unique_ptr<LoaderManager> loaders;
 };
 
