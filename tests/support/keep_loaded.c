@@ -15,4 +15,8 @@ int dlclose(void* handle)
 /* This library is loaded before the sanitizer runtime, which would refuse to start. */
 const char* __asan_default_options(void) { return "verify_asan_link_order=0"; }
 
-const char* __lsan_default_options(void) { return "suppressions=" VORN_LSAN_SUPPRESSIONS; }
+/* Thread-local storage is not scanned: the sanitizer's record of the dynamic TLS blocks that the
+   GL driver's libraries get through __tls_get_addr goes stale, and scanning it now and then reads
+   an address near zero and kills the leak check. Without it a leak check can only report more,
+   never less: memory kept only through a thread-local pointer would show as a leak. */
+const char* __lsan_default_options(void) { return "use_tls=0:suppressions=" VORN_LSAN_SUPPRESSIONS; }
