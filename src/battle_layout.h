@@ -59,8 +59,9 @@ struct BattleLayout {
     float statusX = 360, statusStep = 16, statusBottom = 18;
     float heroBarX = 410, heroBarBottom = 14;
     float panelItemZ = -0.01f;
-    // HP numbers, when shown: inside each bar's right end, over it, in front of the root menu.
-    float hpNumberInset = 6, hpNumberZ = 0.005f;
+    // HP numbers, when shown: inside each bar's right end, in front of both its layers (the
+    // boss's stand at 0 and 0.01) and behind the sub-menus.
+    float hpNumberInset = 6, hpNumberZ = 0.02f;
 
     // Frames: the skin's border inside a frame; the gap between the message box and the view's edges.
     float frameInset = 12;
