@@ -133,6 +133,7 @@ void MainState::updateFrame()
     // Paused, the inputs are still read, so nothing pressed meanwhile acts on the return.
     if (!_still()) turnTick();
     _inputs.update();
+    if (_paused) _pauseMenu->forgetKeys();
     if (_pauseMenu->isOpen() && !_paused) {
         _pauseKeys(false);
     } else if (!_paused) {

@@ -142,10 +142,15 @@ void OptionsPage::open(float viewHeight)
     _frame.position = Vector3(std::floor((640 - _frame.size.x()) / 2), std::floor((viewHeight - _frame.size.y()) / 2),
                               optionsStyle.z);
     _selected = 0;
-    // The keys held as the page opens (the ok that opened it) count as already down.
+    // The ok that opened the page is not one for its first row.
+    forgetKeys();
+    _open = true;
+}
+
+void OptionsPage::forgetKeys()
+{
     _inputs.reset();
     _inputs.update();
-    _open = true;
 }
 
 void OptionsPage::_cueIf(MenuCue cue) const

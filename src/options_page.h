@@ -50,6 +50,8 @@ public:
     bool isOpen() const override { return _open; }
     void processInput() override;
     void render(zeph::Renderer* renderer) const override;
+    // The keys held now count as already down, and presses so far as seen.
+    void forgetKeys() override;
     // Sounds for moving, changing and leaving, as the menus make them.
     void setCue(Menu::Cue cue) { _cue = std::move(cue); }
 

@@ -1972,6 +1972,37 @@ TEST_F(OptionsPageTest, EachOptionChangesWithKeysOrGamepadTakesEffectAtOnceAndIs
     EXPECT_EQ(probe->rules().hitDice, hard.hitDice);
 }
 
+TEST_F(OptionsPageTest, KeysPressedWhileTheWindowIsInTheBackgroundDoNothingOnTheReturn)
+{
+    openOptions();
+    auto tap = [&](SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.windowID = game->window()->windowId();
+            game->sys()->dispatchSystemEvent(e);
+        }
+    };
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(ms->paused());
+    frame();
+    tap(SDL_SCANCODE_LEFT);
+    frame();
+    tap(SDL_SCANCODE_DOWN);
+    frame();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(game->settings(), Settings()) << "the volume stays";
+    EXPECT_EQ(probe->options()->selected(), 0u) << "the cursor stays";
+    // Back in front, a tap counts.
+    tap(SDL_SCANCODE_LEFT);
+    frame();
+    EXPECT_EQ(game->settings().volume, 90);
+}
+
 TEST_F(OptionsPageTest, ThePageIsDrawnInTheMiddleOverTheMenuWithEveryRow)
 {
     probe->setState(BattleOver); // a still scene
