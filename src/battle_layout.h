@@ -42,6 +42,8 @@ struct BattleLayout {
     unsigned hitSteps = 6;
     float hitShake = 3;
     std::array<float, 4> hitTint{{1.0f, 0.35f, 0.3f, 1.0f}};
+    // With reduced screen effects the shake moves half as far and the flash is half as strong.
+    float reducedEffects = 0.5f;
     // A spell's burst rises a little over its target and goes, in front of the characters.
     uint64_t spellNs = 400000000;
     float spellRise = 8, spellZ = 0.4f;
@@ -57,6 +59,9 @@ struct BattleLayout {
     float statusX = 360, statusStep = 16, statusBottom = 18;
     float heroBarX = 410, heroBarBottom = 14;
     float panelItemZ = -0.01f;
+    // HP numbers, when shown: inside each bar's right end, in front of both its layers (the
+    // boss's stand at 0 and 0.01) and behind the sub-menus.
+    float hpNumberInset = 6, hpNumberZ = 0.02f;
 
     // Frames: the skin's border inside a frame; the gap between the message box and the view's edges.
     float frameInset = 12;
@@ -102,6 +107,10 @@ struct BattleLayout {
     // party's card stays this long unless dismissed.
     uint64_t fallHoldNs = 1500000000;
     uint64_t partyCardNs = 2000000000;
+    // A message typed out: characters per second for the slow, normal and fast text speeds.
+    std::array<unsigned, 3> typedCharsPerSecond{{30, 60, 120}};
+    // With auto-advance, a message moves on this long after it shows whole.
+    uint64_t autoAdvanceNs = 3000000000;
     // A change of form: the boss walks off to the left, changes and walks back to its new place.
     uint64_t transformationStepNs = 1000000000;
     float transformationAway = -300;

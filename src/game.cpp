@@ -245,6 +245,21 @@ void Game::_applySound()
     if (!_soundPlayer) return;
     _soundPlayer->setMasterVolume(_settings.volume);
     _soundPlayer->setMuted(_settings.muted);
+    _soundPlayer->setMusicLevel(_settings.musicVolume);
+    _soundPlayer->setEffectsLevel(_settings.effectsVolume);
+}
+
+void Game::changeSettings(const Settings& settings)
+{
+    if (settings == _settings) return;
+    const bool fullscreen = _settings.fullscreen;
+    _settings = settings;
+    if (_window && settings.fullscreen != fullscreen) {
+        _window->setFullscreen(settings.fullscreen);
+        _settings.fullscreen = _window->isFullscreen();
+    }
+    _applySound();
+    _settingsFile.save(_settings);
 }
 
 void Game::_showNote(std::string text)

@@ -71,6 +71,10 @@ public:
     // The player's settings as they are now; every change is saved at once.
     const Settings& settings() const { return _settings; }
     const std::filesystem::path& settingsPath() const { return _settingsFile.path(); }
+    // Takes the settings a page of options gives: the sound and the window mode change at once,
+    // the rest is read where it is used (the difficulty by the next battle); saved once when
+    // something changed. The window mode kept is the one the window really took.
+    void changeSettings(const Settings& settings);
     void toggleFullscreen();
     void toggleMute();
     // Moves the master volume by delta percent, within 0 to 100; this unmutes too.

@@ -77,12 +77,22 @@ void MainState::initialize()
     _buildFrames();
     _buildMenus();
     _loadRules();
-    // The player's difficulty scales the rules' numbers, as vorn-sim's --difficulty does.
+    _loadedRules = std::make_unique<Rules>(_rules);
+    _applyDifficulty();
+    _initialized = true;
+}
+
+void MainState::_applyDifficulty()
+{
+    // The player's difficulty scales the rules' numbers, as vorn-sim's --difficulty does; a
+    // new one takes over from the rules as loaded, at the start of a battle.
     const Difficulty* difficulty = findDifficulty(_game->settings().difficulty);
     if (!difficulty) difficulty = &normalDifficulty();
+    if (_rulesDifficulty == difficulty->name) return;
+    if (!_rulesDifficulty.empty()) _rules = *_loadedRules;
+    _rulesDifficulty = difficulty->name;
     _game->log().info("Difficulty: ", difficulty->name);
     difficulty->apply(_rules);
-    _initialized = true;
 }
 
 void MainState::_loadRules()
@@ -248,10 +258,12 @@ void MainState::_buildMenus()
         menu->setDisabledSelectable(true);
     }
 
+    _optionsPage = std::make_unique<OptionsPage>(_game, _font.get(), &_frameSprite);
+    _optionsPage->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
     // Quit ends the game as closing the window does.
     _pauseMenu = std::make_unique<PauseMenu>(
         &_frameSprite, _font.get(), &_menuInputs, [this] { _holdSound(); }, [this] { _returnToTitle(); },
-        [this] { _game->quit(); });
+        [this] { _game->quit(); }, PauseMenu::Pages{{"Options", _optionsPage.get()}});
     _pauseMenu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
 
     Menu* root = _rootMenu.get();
@@ -392,6 +404,7 @@ void MainState::startBattle(unsigned level)
     _clearBattleShow();
 
     std::unique_ptr<Battle> previous = std::move(_battle);
+    _applyDifficulty(); // the battle gone reads no rules
     _battle = std::make_unique<Battle>(_game->log(), this, &_rules, &_knowledge, level);
     previous.reset();
 

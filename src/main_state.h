@@ -28,6 +28,7 @@
 #include "game_state.h"
 #include "knowledge.h"
 #include "menu.h"
+#include "options_page.h"
 #include "pause_menu.h"
 #include "rules.h"
 #include "sound_player.h"
@@ -90,6 +91,8 @@ private:
 
     // The steps of initialize(), in order.
     void _loadRules();
+    // The settings' difficulty over the loaded rules, unless it is the one applied already.
+    void _applyDifficulty();
     void _setUpLoop();
     void _mapInputs();
     void _loadAssets();
@@ -165,6 +168,12 @@ private:
     // Text ringed by the layout's outline: copies in the outline colour just behind it.
     zeph::EntityRef createOutlinedText(const std::string& text, const zeph::Vector3& position,
                                        const zeph::Vector4& color);
+    // Each HP value on its bar, when the player asks for them.
+    void _renderHpNumbers(zeph::Renderer* renderer) const;
+    // How long the front message takes to type out at the player's text speed (0: shown
+    // whole), and how much of it shows now.
+    uint64_t _typingNs() const;
+    size_t _typedChars() const;
     // A hit number rising from a point.
     void _showHitNumber(unsigned amount, const zeph::Vector3& position);
     // A struck character shakes and flashes, unless it is already moving or blinking.
@@ -281,6 +290,7 @@ private:
     // Menus and messages.
     std::unique_ptr<Frame> _hudFrame;
     std::deque<std::string> _messages;
+    uint64_t _messageNs = 0; // battle time the front message has been shown
     std::unique_ptr<Frame> _messageFrame;
     float _messageTextY = 0;
     // The help line for the top menu's highlighted entry, in the message box's place, and what
@@ -296,10 +306,13 @@ private:
     std::unique_ptr<Menu> _curseMenu;
     std::unique_ptr<Menu> _targetMenu;
     std::unique_ptr<Menu> _summonMenu;
+    std::unique_ptr<OptionsPage> _optionsPage; // before the pause menu, which opens it
     std::unique_ptr<PauseMenu> _pauseMenu;
 
     // The battle and what outlives it.
     Rules _rules;
+    std::unique_ptr<Rules> _loadedRules; // as read, before any difficulty
+    std::string _rulesDifficulty;        // the one _rules have, empty before the first
     Knowledge _knowledge{};
     std::unique_ptr<Battle> _battle;
     BattleState _state = TurnsRunning;

@@ -42,6 +42,35 @@ void MainState::updateHud()
     _placeMinions();
 }
 
+void MainState::_renderHpNumbers(zeph::Renderer* renderer) const
+{
+    const Glyph* digit = _font->glyph('0');
+    if (!digit) return;
+    const Vector2 bar = _healthEmptySprite.tileSize();
+    // The digits' box centred on the bar's height, on whole units.
+    const float lineHeight = float(_font->_lineHeight);
+    const float digitBottom = lineHeight - digit->size.y() - digit->offset.y();
+    const float penAbove = std::floor((bar.y() - digit->size.y()) / 2 - digitBottom);
+    const auto& ink = layout.outlineColor;
+    const Vector4 outline(ink[0], ink[1], ink[2], ink[3]);
+    const float d = layout.outlineWidth;
+    auto number = [&](EntityRef full, unsigned hp) {
+        if (!full.isValid() || !full.parent().isValid()) return;
+        const Vector3 at = full.parent().transform().translation();
+        const std::string text = std::to_string(hp);
+        const float x = at.x() + bar.x() - layout.hpNumberInset - float(_font->textWidth(text));
+        const Vector3 pen(x, at.y() + penAbove, layout.hpNumberZ);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx != 0 || dy != 0)
+                    _font->render(renderer, pen + Vector3(float(dx) * d, float(dy) * d, -0.001f), outline, text,
+                                  Font::noWrap);
+        _font->render(renderer, pen, Vector4(1, 1, 1, 1), text, Font::noWrap);
+    };
+    for (unsigned i = 0; i < 4; ++i) number(_heroBars[i], _battle->hero(i).hp);
+    number(_bossBars[_battle->phase()], _battle->bossHp());
+}
+
 void MainState::_placeMarkers()
 {
     auto show = [this](EntityRef marker, bool shown, const Vector3& at) {
@@ -67,7 +96,7 @@ void MainState::_placeMarkers()
     }
     show(_targetMarker, targeting, over);
 
-    const bool waiting = !_messages.empty();
+    const bool waiting = !_messages.empty() && _typedChars() == _messages.front().size();
     const bool up = (_markerNs / layout.continueBobNs) % 2 == 1;
     const Vector3 corner(_messageFrame->position.x() + _messageFrame->size.x() - layout.frameInset - size.x(),
                          _messageFrame->position.y() + layout.continueMarkerBottom + (up ? layout.continueBob : 0),

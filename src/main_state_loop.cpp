@@ -133,6 +133,7 @@ void MainState::updateFrame()
     // Paused, the inputs are still read, so nothing pressed meanwhile acts on the return.
     if (!_still()) turnTick();
     _inputs.update();
+    if (_paused) _pauseMenu->forgetKeys();
     if (_pauseMenu->isOpen() && !_paused) {
         _pauseKeys(false);
     } else if (!_paused) {
@@ -144,7 +145,13 @@ void MainState::updateFrame()
             _menuStack.clear();
         }
         if (!_messages.empty()) {
-            if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) popMessage();
+            // A message still being typed is first shown whole.
+            if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) {
+                if (_messageNs < _typingNs())
+                    _messageNs = _typingNs();
+                else
+                    popMessage();
+            }
         } else if (_partyCardNs > 0) {
             if (_menuInputs.ok->justPressed() || _menuInputs.cancel->justPressed()) _partyCardNs = 0;
         } else if (!_menuStack.empty()) {
@@ -169,8 +176,13 @@ void MainState::updateFrame()
         _fallHoldNs -= std::min(_fallHoldNs, tick);
         _partyCardNs -= std::min(_partyCardNs, tick);
         _markerNs += tick;
+        if (!_messages.empty()) {
+            _messageNs += tick;
+            if (_game->settings().autoAdvance && _messageNs >= _typingNs() + layout.autoAdvanceNs) popMessage();
+        }
     }
     _hudFrame->render(renderer);
+    if (_game->settings().hpNumbers && _battle) _renderHpNumbers(renderer);
     if (_messages.empty()) {
         for (Menu* menu : _menuStack) menu->render(renderer);
         if (!_menuStack.empty()) {
@@ -182,7 +194,7 @@ void MainState::updateFrame()
     } else {
         _messageFrame->render(renderer);
         _font->render(renderer, Vector3(layout.messageLeft + layout.frameInset, _messageTextY, layout.messageTextZ),
-                      Vector4(1, 1, 1, 1), _messages.front(), Font::noWrap);
+                      Vector4(1, 1, 1, 1), _messages.front().substr(0, _typedChars()), Font::noWrap);
     }
 
     _overlay->renderCorner(renderer, _viewHeight(), _game->note());

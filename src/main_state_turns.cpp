@@ -1,4 +1,5 @@
 // The turn step, the boss's command menus, the message queue and what the battle shows.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -111,14 +112,35 @@ void MainState::confirmCommand()
 void MainState::addMessage(const std::string& text)
 {
     _messages.push_back(_font->wrapText(text, _messageWidth()));
-    if (_messages.size() == 1) layoutMessage();
+    if (_messages.size() == 1) {
+        _messageNs = 0;
+        layoutMessage();
+    }
 }
 
 void MainState::popMessage()
 {
     ZEPH_ASSERT(!_messages.empty());
     _messages.pop_front();
+    _messageNs = 0;
     if (!_messages.empty()) layoutMessage();
+}
+
+uint64_t MainState::_typingNs() const
+{
+    const TextSpeed speed = _game->settings().textSpeed;
+    if (_messages.empty() || speed == TextSpeed::Instant) return 0;
+    const uint64_t perSecond = layout.typedCharsPerSecond[size_t(speed)];
+    return (uint64_t(_messages.front().size()) * 1000000000 + perSecond - 1) / perSecond;
+}
+
+size_t MainState::_typedChars() const
+{
+    if (_messages.empty()) return 0;
+    const std::string& text = _messages.front();
+    if (_messageNs >= _typingNs()) return text.size();
+    const uint64_t perSecond = layout.typedCharsPerSecond[size_t(_game->settings().textSpeed)];
+    return std::min(text.size(), size_t(_messageNs * perSecond / 1000000000));
 }
 
 void MainState::showHit(unsigned target, unsigned amount)
@@ -138,9 +160,14 @@ void MainState::_react(EntityRef character)
 {
     AnimationComponent* anim = _anims.get(character);
     if (!anim || anim->animation()) return;
+    const ScreenEffects effects = _game->settings().effects;
+    if (effects == ScreenEffects::Off) return;
+    // Reduced: the shake goes part of the way, the tint part of the way from white.
+    const float share = effects == ScreenEffects::Reduced ? layout.reducedEffects : 1.0f;
     const auto& t = layout.hitTint;
-    anim->play(std::make_unique<HitAnim>(layout.hitStepNs, layout.hitShake, Vector4(t[0], t[1], t[2], t[3]),
-                                         layout.hitSteps));
+    auto towards = [share](float c) { return 1.0f - (1.0f - c) * share; };
+    anim->play(std::make_unique<HitAnim>(layout.hitStepNs, layout.hitShake * share,
+                                         Vector4(towards(t[0]), towards(t[1]), towards(t[2]), t[3]), layout.hitSteps));
 }
 
 void MainState::heroActs(unsigned hero, unsigned spell, unsigned target)

@@ -19,4 +19,7 @@ public:
     // A key event while open, before the keys every screen shares; true for one it took
     // (a page waiting for a key to bind takes them all).
     virtual bool handleKey(const SDL_KeyboardEvent&) { return false; }
+    // Every frame the owner stands in the background instead of processInput(): what is pressed
+    // meanwhile is not for the page.
+    virtual void forgetKeys() {}
 };

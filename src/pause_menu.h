@@ -27,6 +27,11 @@ public:
     void processInput();
     // Key events go to an open page first; true for one it took.
     bool handleKey(const SDL_KeyboardEvent& key);
+    // In the background: an open page forgets the keys pressed meanwhile.
+    void forgetKeys()
+    {
+        if (page()) _page->forgetKeys();
+    }
     void render(zeph::Renderer* renderer) const;
     void setCue(const Menu::Cue& cue);
 

@@ -33,6 +33,34 @@ Settings SettingsFile::load()
     return settingsFromText(text, _file.string(), _log);
 }
 
+namespace {
+
+// "a, b or c", for a warning.
+template <size_t N> std::string nameList(const std::array<const char*, N>& names)
+{
+    std::string list;
+    for (size_t i = 0; i < N; ++i) list += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + names[i];
+    return list;
+}
+
+// One of the names of an enumeration, whose values are their places in the list.
+template <typename E, size_t N>
+void readName(const char* key, const std::array<const char*, N>& names, E* value, const Json::Value& doc,
+              std::vector<std::string>& wrong)
+{
+    if (!doc.isMember(key)) return;
+    const Json::Value& v = doc[key];
+    if (v.isString())
+        for (size_t i = 0; i < N; ++i)
+            if (v.asString() == names[i]) {
+                *value = E(i);
+                return;
+            }
+    wrong.push_back(std::string("\"") + key + "\" (not " + nameList(names) + ")");
+}
+
+} // namespace
+
 Settings settingsFromText(const std::string& text, const std::string& fileName, zeph::Logger& log)
 {
     Settings settings;
@@ -59,14 +87,20 @@ Settings settingsFromText(const std::string& text, const std::string& fileName, 
     };
     readBool("fullscreen", &settings.fullscreen);
     readBool("muted", &settings.muted);
-    if (doc.isMember("volume")) {
-        const Json::Value& v = doc["volume"];
+    readBool("auto_advance", &settings.autoAdvance);
+    readBool("hp_numbers", &settings.hpNumbers);
+    auto readPercent = [&](const char* key, int* value) {
+        if (!doc.isMember(key)) return;
+        const Json::Value& v = doc[key];
         // isInt() first: asInt() throws for a number beyond the int range.
         if (v.isInt() && !v.isBool() && v.asInt() >= 0 && v.asInt() <= 100)
-            settings.volume = v.asInt();
+            *value = v.asInt();
         else
-            wrong.push_back("\"volume\" (not a whole number from 0 to 100)");
-    }
+            wrong.push_back(std::string("\"") + key + "\" (not a whole number from 0 to 100)");
+    };
+    readPercent("volume", &settings.volume);
+    readPercent("music_volume", &settings.musicVolume);
+    readPercent("effects_volume", &settings.effectsVolume);
     if (doc.isMember("difficulty")) {
         const Json::Value& v = doc["difficulty"];
         if (v.isString() && findDifficulty(v.asString()))
@@ -74,6 +108,8 @@ Settings settingsFromText(const std::string& text, const std::string& fileName, 
         else
             wrong.push_back("\"difficulty\" (not gentle, normal or hard)");
     }
+    readName("text_speed", textSpeedNames, &settings.textSpeed, doc, wrong);
+    readName("screen_effects", screenEffectsNames, &settings.effects, doc, wrong);
     if (!wrong.empty()) {
         std::string list;
         for (const std::string& w : wrong) list += (list.empty() ? "" : ", ") + w;
@@ -90,6 +126,12 @@ bool SettingsFile::save(const Settings& settings)
     doc["volume"] = settings.volume;
     doc["muted"] = settings.muted;
     doc["difficulty"] = settings.difficulty;
+    doc["music_volume"] = settings.musicVolume;
+    doc["effects_volume"] = settings.effectsVolume;
+    doc["text_speed"] = textSpeedNames[size_t(settings.textSpeed)];
+    doc["auto_advance"] = settings.autoAdvance;
+    doc["screen_effects"] = screenEffectsNames[size_t(settings.effects)];
+    doc["hp_numbers"] = settings.hpNumbers;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     const std::string text = Json::writeString(builder, doc) + "\n";

@@ -1,20 +1,40 @@
 #pragma once
 // The player's settings, kept between runs in settings.json in the user's data directory.
+#include <array>
 #include <filesystem>
 #include <string>
 
 #include "zeph/core/log.h"
+
+// How fast a message is typed out in the message box; Instant shows it whole at once.
+enum class TextSpeed { Slow, Normal, Fast, Instant };
+// How hard a struck character shakes and flashes.
+enum class ScreenEffects { Full, Reduced, Off };
+
+// The names settings.json and the options page give them, in their order.
+inline constexpr std::array<const char*, 4> textSpeedNames{"slow", "normal", "fast", "instant"};
+inline constexpr std::array<const char*, 3> screenEffectsNames{"full", "reduced", "off"};
 
 struct Settings {
     bool fullscreen = false;
     int volume = 100; // master volume in percent, over the game's own volumes
     bool muted = false;
     std::string difficulty = "normal"; // a name findDifficulty() knows
+    int musicVolume = 100;             // percent, under the master volume
+    int effectsVolume = 100;           // percent, under the master volume
+    // Whole messages at once, as the game always showed them, unless the player asks for typing.
+    TextSpeed textSpeed = TextSpeed::Instant;
+    bool autoAdvance = false; // a shown message moves on by itself after a while
+    ScreenEffects effects = ScreenEffects::Full;
+    bool hpNumbers = false; // each HP value drawn on its bar
 
     bool operator==(const Settings& o) const
     {
-        return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted && difficulty == o.difficulty;
+        return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted && difficulty == o.difficulty &&
+               musicVolume == o.musicVolume && effectsVolume == o.effectsVolume && textSpeed == o.textSpeed &&
+               autoAdvance == o.autoAdvance && effects == o.effects && hpNumbers == o.hpNumbers;
     }
+    bool operator!=(const Settings& o) const { return !(*this == o); }
 };
 
 class SettingsFile {

@@ -139,21 +139,37 @@ int SoundPlayer::playSound(Sound* sound, int loops)
 void SoundPlayer::setMusicVolume(float volume)
 {
     _musicVolume = volume;
-    Mix_VolumeMusic(_scaled(_musicVolume));
+    Mix_VolumeMusic(_scaled(_musicVolume, _musicLevel));
 }
 
-int SoundPlayer::_scaled(float volume) const
+int SoundPlayer::_scaled(float volume, int level) const
 {
     if (_muted) return 0;
-    // Whole percent first, so 100 % leaves the volume exactly as it was.
-    return int(volume * 128) * _masterVolume / 100;
+    // Whole percents, multiplied before the one division, so 100 % leaves the volume exactly as it was.
+    return int(volume * 128) * _masterVolume * level / 10000;
 }
 
 void SoundPlayer::_applyVolumes()
 {
-    Mix_VolumeMusic(_scaled(_musicVolume));
+    Mix_VolumeMusic(_scaled(_musicVolume, _musicLevel));
     // The channels' volume multiplies each effect's own.
-    Mix_Volume(-1, _scaled(1.0f));
+    Mix_Volume(-1, _scaled(1.0f, _effectsLevel));
+}
+
+namespace {
+int percent(int value) { return value < 0 ? 0 : value > 100 ? 100 : value; }
+} // namespace
+
+void SoundPlayer::setMusicLevel(int level)
+{
+    _musicLevel = percent(level);
+    _applyVolumes();
+}
+
+void SoundPlayer::setEffectsLevel(int level)
+{
+    _effectsLevel = percent(level);
+    _applyVolumes();
 }
 
 void SoundPlayer::setMasterVolume(int percent)

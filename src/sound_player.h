@@ -66,14 +66,20 @@ public:
     int masterVolume() const { return _masterVolume; }
     void setMuted(bool muted);
     bool muted() const { return _muted; }
+    // The player's music and effects volumes in percent (clamped to 0 to 100), each under the
+    // master volume and mute.
+    void setMusicLevel(int percent);
+    int musicLevel() const { return _musicLevel; }
+    void setEffectsLevel(int percent);
+    int effectsLevel() const { return _effectsLevel; }
     // Holds the music and every playing effect where they are, and lets them go on.
     void pause();
     void resume();
     bool paused() const { return _paused; }
 
 private:
-    // What the master volume and mute make of a volume out of 128.
-    int _scaled(float volume) const;
+    // What the master volume, a level and mute make of a volume out of 128.
+    int _scaled(float volume, int level) const;
     void _applyVolumes();
 
     Game* _game;
@@ -82,6 +88,8 @@ private:
     int _fadeInMs = 0;
     float _musicVolume = 1.0f;
     int _masterVolume = 100;
+    int _musicLevel = 100;
+    int _effectsLevel = 100;
     bool _muted = false;
     bool _paused = false;
     // Declared in this order so the music goes first when the player is destroyed.

@@ -622,4 +622,42 @@ TEST_F(EndToEnd, FullScreenAndMuteAreKeptInTheSettingsAndAQuickTapStartsTheBattl
     EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
 }
 
+TEST_F(EndToEnd, ThePauseMenusOptionsChangeTheGameWithRealKeysAndAreKept)
+{
+    const fs::path settings = _dir / "user-data" / "vorn" / "settings.json";
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    key("space");
+    ASSERT_TRUE(waitFor([&] {
+        const Shot s = shot();
+        return messageShown(s) || menuShown(s);
+    }, 30s)) << _game->log();
+
+    key("p");          // the pause menu, on Resume
+    key("Down");       // Options
+    key("Return");     // the page, on Master volume
+    key("Down");       // Mute
+    key("Down");       // Music
+    key("Left");       // 90 %
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["music_volume"].asInt() == 90; }, 10s)) << readFile(settings);
+    for (int i = 0; i < 6; ++i) key("Down"); // HP numbers
+    key("Return");
+    key("Down"); // Difficulty
+    key("Right");
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["difficulty"].asString() == "hard"; }, 10s))
+        << readFile(settings);
+    const Json::Value saved = readJson(settings);
+    EXPECT_TRUE(saved["hp_numbers"].asBool()) << readFile(settings);
+    EXPECT_EQ(saved["volume"].asInt(), 100);
+    EXPECT_EQ(saved["text_speed"].asString(), "instant");
+
+    // Escape goes back to the pause menu, Escape again resumes; the next battle is a hard one.
+    key("Escape");
+    key("Escape");
+    key("F1");
+    ASSERT_TRUE(waitFor([&] { return logHas("game: Our heroes strike again !"); }, 10s)) << _game->log();
+    EXPECT_TRUE(logHas("game: Difficulty: hard")) << _game->log();
+    close();
+    EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
+}
+
 } // namespace

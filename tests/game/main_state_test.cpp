@@ -102,6 +102,9 @@ struct MainStateProbe {
     void holdFall(uint64_t ns) { m._fallHoldNs = ns; }
     bool running() { return m._running; }
     Knowledge& knowledge() { return m._knowledge; }
+    OptionsPage* options() { return m._optionsPage.get(); }
+    // How much of the front message shows.
+    size_t typed() { return m._typedChars(); }
     // The minions shown, in their places: each one's picture and its HP number.
     std::vector<std::pair<EntityRef, EntityRef>> minions()
     {
@@ -1795,7 +1798,7 @@ TEST_F(PauseMenuTest, EscapePausesOnlyWhenNoMenuOrMessageTakesItButPAlways)
 
 TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
 {
-    const SDL_Scancode P = SDL_SCANCODE_P, Down = SDL_SCANCODE_DOWN, Up = SDL_SCANCODE_UP,
+    const SDL_Scancode P = SDL_SCANCODE_P, Up = SDL_SCANCODE_UP,
                        Ok = SDL_SCANCODE_RETURN, Esc = SDL_SCANCODE_ESCAPE;
     enum Next { Battle, Title, Nothing };
     const struct {
@@ -1804,12 +1807,13 @@ TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
         bool open, asking;
         Next next;
     } cases[] = {
-        {"Quit asks, on No", {P, Down, Down, Ok}, true, true, Battle},
-        {"Quit, No", {P, Down, Down, Ok, Ok}, true, false, Battle},
-        {"Quit, Escape is No", {P, Down, Down, Ok, Esc}, true, false, Battle},
-        {"Quit, Yes ends the game", {P, Down, Down, Ok, Up, Ok}, false, false, Nothing},
-        {"Return to title, No", {P, Down, Ok, Ok}, true, false, Battle},
-        {"Return to title, Yes", {P, Down, Ok, Up, Ok}, false, false, Title},
+        // Up from Resume wraps round to Quit, the last row, above it Return to title.
+        {"Quit asks, on No", {P, Up, Ok}, true, true, Battle},
+        {"Quit, No", {P, Up, Ok, Ok}, true, false, Battle},
+        {"Quit, Escape is No", {P, Up, Ok, Esc}, true, false, Battle},
+        {"Quit, Yes ends the game", {P, Up, Ok, Up, Ok}, false, false, Nothing},
+        {"Return to title, No", {P, Up, Up, Ok, Ok}, true, false, Battle},
+        {"Return to title, Yes", {P, Up, Up, Ok, Up, Ok}, false, false, Title},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1858,11 +1862,288 @@ TEST_F(PauseMenuTest, TheMenuIsDrawnInTheMiddleAndCoversNoBar)
     ASSERT_TRUE(ms->pauseMenu().isOpen());
     EXPECT_NE(vorn_test::readPixels(cx - 20 * scale, cy - 10 * scale, 40 * scale, 20 * scale), middle)
         << "the menu shows in the middle";
-    for (const SDL_Scancode key : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}) press(key);
+    for (const SDL_Scancode key : {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}) press(key);
     ASSERT_NE(ms->pauseMenu().confirmation(), nullptr) << "Quit asks";
     EXPECT_GE(ms->pauseMenu().confirmation()->frame().position.y(), layout.panelHeight) << "its Yes/No stays off the panel";
     const auto withMenu = readBars();
     for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMenu[k], bars[k]) << "bar " << k << " is covered";
+}
+
+// The options page, opened from the pause menu's row after Resume.
+class OptionsPageTest : public PauseMenuTest {
+protected:
+    void openOptions()
+    {
+        if (!ms->pauseMenu().isOpen()) {
+            frame(); // the window's first events
+            press(SDL_SCANCODE_P);
+            press(SDL_SCANCODE_DOWN);
+        }
+        ASSERT_TRUE(ms->pauseMenu().isOpen());
+        ASSERT_EQ(ms->pauseMenu().list().selected(), 1u) << "the row after Resume, or the one the page went back to";
+        ASSERT_EQ(ms->pauseMenu().list().entries()[1].label, "Options");
+        press(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(ms->pauseMenu().page(), probe->options()) << "the page opens over the menu";
+        ASSERT_EQ(probe->options()->selected(), 0u) << "on the first row; the ok that opened it changed nothing";
+    }
+    Settings saved() const
+    {
+        zeph::Logger quiet(game->log());
+        return SettingsFile(_dir.path() / "vorn" / "settings.json", quiet).load();
+    }
+};
+
+TEST_F(OptionsPageTest, EachOptionChangesWithKeysOrGamepadTakesEffectAtOnceAndIsSaved)
+{
+    auto pad = std::make_unique<vorn_test::VirtualPad>();
+    ASSERT_TRUE(pad->ok()) << pad->error();
+    using R = OptionsPage::Row;
+    const int Left = SDL_SCANCODE_LEFT, Right = SDL_SCANCODE_RIGHT, Ok = SDL_SCANCODE_RETURN;
+    const int PadLeft = -1 - SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadRight = -1 - SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+              PadA = -1 - SDL_CONTROLLER_BUTTON_A; // buttons below zero
+    const struct {
+        R row;
+        std::vector<int> inputs;
+        std::function<void(Settings&)> expected; // on what the case before left
+        std::string shown;                       // the row's value afterwards
+        int music, channels;                     // the mixer's volumes afterwards
+    } cases[] = {
+        {R::MasterVolume, {Left}, [](Settings& s) { s.volume = 90; }, "90 %", 22, 115},
+        {R::MusicVolume, {Left, Left}, [](Settings& s) { s.musicVolume = 80; }, "80 %", 18, 115},
+        {R::EffectsVolume, {PadLeft, PadLeft, PadLeft}, [](Settings& s) { s.effectsVolume = 70; }, "70 %", 18, 80},
+        {R::EffectsVolume, {Right}, [](Settings& s) { s.effectsVolume = 80; }, "80 %", 18, 92},
+        {R::Mute, {Ok}, [](Settings& s) { s.muted = true; }, "On", 0, 0},
+        {R::Mute, {PadRight}, [](Settings& s) { s.muted = false; }, "Off", 18, 92},
+        {R::MasterVolume, {Right, Right}, [](Settings& s) { s.volume = 100; }, "100 %", 20, 102},
+        {R::Fullscreen, {Ok}, [](Settings& s) { s.fullscreen = true; }, "On", 20, 102},
+        {R::TextSpeedRow, {Right}, [](Settings&) {}, "Instant", 20, 102}, // the last already
+        {R::TextSpeedRow, {Left, Left}, [](Settings& s) { s.textSpeed = TextSpeed::Normal; }, "Normal", 20, 102},
+        {R::TextSpeedRow, {Ok, Ok, Ok}, [](Settings& s) { s.textSpeed = TextSpeed::Slow; }, "Slow", 20, 102}, // round
+        {R::AutoAdvance, {PadA}, [](Settings& s) { s.autoAdvance = true; }, "On", 20, 102},
+        {R::ShakeAndFlashes, {Right}, [](Settings& s) { s.effects = ScreenEffects::Reduced; }, "Reduced", 20, 102},
+        {R::ShakeAndFlashes, {Right, Right}, [](Settings& s) { s.effects = ScreenEffects::Off; }, "Off", 20, 102},
+        {R::HpNumbers, {Left}, [](Settings& s) { s.hpNumbers = true; }, "On", 20, 102},
+        {R::DifficultyRow, {Left, Left}, [](Settings& s) { s.difficulty = "gentle"; }, "Gentle", 20, 102},
+        {R::DifficultyRow, {PadRight, PadRight, PadRight}, [](Settings& s) { s.difficulty = "hard"; }, "Hard", 20, 102},
+    };
+    auto push = [&](int input) {
+        if (input >= 0)
+            press(SDL_Scancode(input));
+        else
+            press(*pad, SDL_GameControllerButton(-1 - input));
+    };
+    Settings expected = game->settings();
+    ASSERT_EQ(expected, Settings()) << "a first run";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(OptionsPage::label(c.row) + std::string(" ") + c.shown);
+        openOptions();
+        for (unsigned r = 0; r < unsigned(c.row); ++r) press(SDL_SCANCODE_DOWN);
+        ASSERT_EQ(probe->options()->selected(), unsigned(c.row));
+        for (int input : c.inputs) push(input);
+        c.expected(expected);
+        EXPECT_EQ(game->settings(), expected);
+        EXPECT_EQ(OptionsPage::value(c.row, game->settings()), c.shown);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.music);
+        EXPECT_EQ(Mix_Volume(0, -1), c.channels);
+        EXPECT_EQ(game->window()->isFullscreen(), expected.fullscreen);
+        // Cancel goes back to the pause menu, which still holds the battle.
+        press(SDL_SCANCODE_ESCAPE);
+        EXPECT_EQ(ms->pauseMenu().page(), nullptr);
+        EXPECT_TRUE(ms->pauseMenu().isOpen());
+        EXPECT_EQ(saved(), expected) << "settings.json has it";
+    }
+    // Back, with ok, or B on the gamepad, also goes back; Escape then resumes.
+    openOptions();
+    press(SDL_SCANCODE_UP); // round to the last row
+    ASSERT_EQ(probe->options()->selected(), unsigned(OptionsPage::Back));
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(ms->pauseMenu().page(), nullptr);
+    openOptions();
+    push(-1 - SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(ms->pauseMenu().page(), nullptr);
+    press(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(ms->pauseMenu().isOpen());
+    EXPECT_EQ(saved(), expected);
+    // The next battle is played at the difficulty chosen.
+    Rules hard = shippedRules();
+    findDifficulty("hard")->apply(hard);
+    probe->startBattle(20);
+    EXPECT_EQ(ms->battle()->bossHp(), hard.bossHp[0]);
+    EXPECT_EQ(probe->rules().hitDice, hard.hitDice);
+}
+
+TEST_F(OptionsPageTest, KeysPressedWhileTheWindowIsInTheBackgroundDoNothingOnTheReturn)
+{
+    openOptions();
+    auto tap = [&](SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.windowID = game->window()->windowId();
+            game->sys()->dispatchSystemEvent(e);
+        }
+    };
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(ms->paused());
+    frame();
+    tap(SDL_SCANCODE_LEFT);
+    frame();
+    tap(SDL_SCANCODE_DOWN);
+    frame();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(game->settings(), Settings()) << "the volume stays";
+    EXPECT_EQ(probe->options()->selected(), 0u) << "the cursor stays";
+    // Back in front, a tap counts.
+    tap(SDL_SCANCODE_LEFT);
+    frame();
+    EXPECT_EQ(game->settings().volume, 90);
+}
+
+TEST_F(OptionsPageTest, ThePageIsDrawnInTheMiddleOverTheMenuWithEveryRow)
+{
+    probe->setState(BattleOver); // a still scene
+    openOptions();
+    const Frame& page = probe->options()->frame();
+    const float h = probe->viewBox().max().y();
+    EXPECT_NEAR(page.position.x() + page.size.x() / 2, 320, 1);
+    EXPECT_NEAR(page.position.y() + page.size.y() / 2, h / 2, 1);
+    EXPECT_GT(page.position.z(), PauseMenu::z);
+    EXPECT_LE(page.position.y() + page.size.y(), h) << "inside the view";
+    EXPECT_GE(page.position.y(), 0);
+    EXPECT_EQ(page.size.y(), float(OptionsPage::RowCount * probe->font()->_lineHeight) + 2 * optionsStyle.inset);
+    // The rows' values show where the values' column is: a change redraws that row only.
+    const int scale = game->window()->width() / 640;
+    auto rowPixels = [&](unsigned row) {
+        const float top = page.position.y() + page.size.y() - optionsStyle.inset - float(row * probe->font()->_lineHeight);
+        return vorn_test::readPixels(int(page.position.x()) * scale, int(top - float(probe->font()->_lineHeight)) * scale,
+                                     int(page.size.x()) * scale, int(probe->font()->_lineHeight) * scale);
+    };
+    for (unsigned r = 0; r < OptionsPage::MusicVolume; ++r) press(SDL_SCANCODE_DOWN);
+    const auto music = rowPixels(OptionsPage::MusicVolume), effects = rowPixels(OptionsPage::EffectsVolume);
+    press(SDL_SCANCODE_LEFT);
+    EXPECT_NE(rowPixels(OptionsPage::MusicVolume), music) << "Music shows 90 %";
+    EXPECT_EQ(rowPixels(OptionsPage::EffectsVolume), effects) << "only its own row changes";
+    press(SDL_SCANCODE_DOWN);
+    EXPECT_NE(rowPixels(OptionsPage::EffectsVolume), effects) << "the cursor moved down";
+}
+
+TEST_F(PauseMenuTest, MessagesTypeOutAtTheTextSpeedAndMayMoveOnByThemselves)
+{
+    const std::string text = "The fighter attacks you for 12 damage !"; // 39 characters, one line
+    const uint64_t second = 60;                                         // frames of battle time
+    const struct {
+        TextSpeed speed;
+        bool autoAdvance;
+        uint64_t frames;
+        size_t shown, left; // characters of the front message, messages left
+    } cases[] = {
+        {TextSpeed::Instant, false, 1, 39, 2},
+        {TextSpeed::Instant, false, 10 * second, 39, 2}, // waits for the player
+        {TextSpeed::Slow, false, 31, 15, 2},   // 30 a second: 0.52 s
+        {TextSpeed::Normal, false, 31, 30, 2}, // 60 a second
+        {TextSpeed::Fast, false, 16, 31, 2},   // 120 a second: 0.27 s
+        {TextSpeed::Fast, false, second, 39, 2},
+        {TextSpeed::Instant, true, 3 * second - 2, 39, 2},
+        {TextSpeed::Instant, true, 3 * second + 1, 39, 1}, // three seconds after it shows whole
+        {TextSpeed::Normal, true, 3 * second + 30, 39, 2}, // typing takes 0.65 s first
+        {TextSpeed::Normal, true, 3 * second + 40, 0, 1},  // the next one starts typing
+        {TextSpeed::Instant, true, 6 * second + 5, 39, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(textSpeedNames[size_t(c.speed)]) + (c.autoAdvance ? " auto " : " ") +
+                     std::to_string(c.frames));
+        Settings s = game->settings();
+        s.textSpeed = c.speed;
+        s.autoAdvance = c.autoAdvance;
+        game->changeSettings(s);
+        probe->messages().clear();
+        probe->setState(BattleEnding);
+        probe->holdFall(100000000000); // no word of the battle comes between
+        ms->addMessage(text);
+        ms->addMessage(text);
+        for (uint64_t i = 0; i < c.frames; ++i) frame();
+        EXPECT_EQ(probe->messages().size(), c.left);
+        if (!probe->messages().empty()) {
+            EXPECT_EQ(probe->typed(), c.shown);
+        }
+    }
+    // Ok while a message types shows it whole; the next ok takes it away.
+    Settings s = game->settings();
+    s.textSpeed = TextSpeed::Slow;
+    s.autoAdvance = false;
+    game->changeSettings(s);
+    probe->messages().clear();
+    ms->addMessage(text);
+    frame();
+    ASSERT_LT(probe->typed(), text.size());
+    EXPECT_EQ(probe->continueMarker().isValid() ? probe->sprites().get(probe->continueMarker())->color().w() : 1.f, 0.f)
+        << "no marker while it types";
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(probe->messages().size(), 1u);
+    EXPECT_EQ(probe->typed(), text.size());
+    EXPECT_EQ(probe->sprites().get(probe->continueMarker())->color().w(), 1.f);
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(probe->messages().empty());
+}
+
+TEST_F(PauseMenuTest, ScreenEffectsSetHowFarAStruckCharacterShakesAndHowRedItFlashes)
+{
+    const struct {
+        ScreenEffects effects;
+        bool reacts;
+        float shake, green; // the tint's green: 0.35 full, halfway to white reduced
+    } cases[] = {
+        {ScreenEffects::Full, true, 3.0f, 0.35f},
+        {ScreenEffects::Reduced, true, 1.5f, 0.675f},
+        {ScreenEffects::Off, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(screenEffectsNames[size_t(c.effects)]);
+        Settings s = game->settings();
+        s.effects = c.effects;
+        game->changeSettings(s);
+        probe->startBattle(20);
+        probe->messages().clear();
+        probe->setState(BattleOver);
+        frame();
+        const EntityRef boss = probe->boss();
+        const float x = boss.transform().translation().x();
+        ms->showHit(4, 7);
+        frame();
+        EXPECT_EQ(probe->anims().get(boss)->animation() != nullptr, c.reacts);
+        EXPECT_FLOAT_EQ(std::abs(boss.transform().translation().x() - x), c.shake);
+        EXPECT_FLOAT_EQ(probe->sprites().get(boss)->color().y(), c.green);
+        EXPECT_FLOAT_EQ(probe->sprites().get(boss)->color().x(), 1.0f);
+    }
+}
+
+TEST_F(PauseMenuTest, HpNumbersShowOnTheBarsWhenAskedAndFollowTheHp)
+{
+    probe->setState(BattleOver); // a still scene
+    frame();
+    const auto plain = readBars();
+    auto numbers = [&](bool on) {
+        Settings s = game->settings();
+        s.hpNumbers = on;
+        game->changeSettings(s);
+        frame();
+        return readBars();
+    };
+    const auto shown = numbers(true);
+    for (size_t k : {size_t(0), size_t(3), size_t(4), size_t(5), size_t(6)})
+        EXPECT_NE(shown[k], plain[k]) << "a number on bar " << k << " (the boss's current one and each hero's)";
+    EXPECT_EQ(shown[1], plain[1]) << "none on the boss's later forms' bars";
+    EXPECT_EQ(shown[2], plain[2]);
+    ms->battle()->damage(0, 1, 0);
+    probe->updateHud();
+    frame();
+    EXPECT_NE(readBars()[3], shown[3]) << "the fighter's number follows its HP";
+    const auto hidden = numbers(false);
+    for (size_t k : {size_t(0), size_t(4), size_t(5), size_t(6)}) EXPECT_EQ(hidden[k], plain[k]) << "bar " << k;
 }
 
 TEST_F(MainStateTest, AGamepadDrivesTheMenusAndMayGoAwayMidBattle)

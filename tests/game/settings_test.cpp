@@ -49,7 +49,9 @@ struct SettingsFixture : ::testing::Test {
 void PrintTo(const Settings& s, std::ostream* out)
 {
     *out << "{fullscreen " << s.fullscreen << ", volume " << s.volume << ", muted " << s.muted << ", difficulty "
-         << s.difficulty << "}";
+         << s.difficulty << ", music " << s.musicVolume << ", effects " << s.effectsVolume << ", text speed "
+         << textSpeedNames[size_t(s.textSpeed)] << ", auto-advance " << s.autoAdvance << ", screen effects "
+         << screenEffectsNames[size_t(s.effects)] << ", HP numbers " << s.hpNumbers << "}";
 }
 
 TEST_F(SettingsFixture, WhatEachFileGives)
@@ -110,6 +112,74 @@ TEST_F(SettingsFixture, WhatEachFileGives)
             EXPECT_NE(lines[0].find(c.warning), std::string::npos) << lines[0];
         }
     }
+}
+
+TEST_F(SettingsFixture, TheOptionsKeysReadBackAndEachWrongOneFallsBackAlone)
+{
+    auto with = [](std::function<void(Settings&)> change) {
+        Settings s;
+        change(s);
+        return s;
+    };
+    const Settings defaults;
+    const struct {
+        const char* name;
+        const char* text;
+        Settings expected;
+        const char* warning; // part of the one Warning, or null for none
+    } cases[] = {
+        {"a file from before the options", R"({"fullscreen": true, "volume": 70, "muted": true, "difficulty": "hard"})",
+         {true, 70, true, "hard"}, nullptr},
+        {"every option", R"({"music_volume": 40, "effects_volume": 0, "text_speed": "slow", "auto_advance": true,
+                            "screen_effects": "reduced", "hp_numbers": true})",
+         with([](Settings& s) {
+             s.musicVolume = 40;
+             s.effectsVolume = 0;
+             s.textSpeed = TextSpeed::Slow;
+             s.autoAdvance = true;
+             s.effects = ScreenEffects::Reduced;
+             s.hpNumbers = true;
+         }),
+         nullptr},
+        {"the other names", R"({"text_speed": "fast", "screen_effects": "off"})", with([](Settings& s) {
+             s.textSpeed = TextSpeed::Fast;
+             s.effects = ScreenEffects::Off;
+         }),
+         nullptr},
+        {"music volume above 100", R"({"music_volume": 101, "volume": 30})", with([](Settings& s) { s.volume = 30; }),
+         "using the defaults for \"music_volume\" (not a whole number from 0 to 100)."},
+        {"effects volume a string", R"({"effects_volume": "50", "hp_numbers": true})",
+         with([](Settings& s) { s.hpNumbers = true; }), "\"effects_volume\" (not a whole number from 0 to 100)."},
+        {"text speed unknown", R"({"text_speed": "quick", "music_volume": 10})",
+         with([](Settings& s) { s.musicVolume = 10; }), "\"text_speed\" (not slow, normal, fast or instant)."},
+        {"text speed a number", R"({"text_speed": 2})", defaults, "\"text_speed\" (not slow, normal"},
+        {"auto-advance a string", R"({"auto_advance": "yes"})", defaults, "\"auto_advance\" (not true or false)."},
+        {"screen effects in capitals", R"({"screen_effects": "Reduced"})", defaults,
+         "\"screen_effects\" (not full, reduced or off)."},
+        {"HP numbers a number", R"({"hp_numbers": 1, "auto_advance": true})",
+         with([](Settings& s) { s.autoAdvance = true; }), "\"hp_numbers\" (not true or false)."},
+        {"three wrong, one warning naming each", R"({"music_volume": -1, "text_speed": null, "hp_numbers": "on"})",
+         defaults, "\"hp_numbers\" (not true or false), \"music_volume\" (not a whole number from 0 to 100), "
+                   "\"text_speed\" (not slow, normal, fast or instant)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        capture.clear();
+        EXPECT_EQ(SettingsFile(file, log).load(), c.expected);
+        EXPECT_EQ(warnings(), c.warning ? 1u : 0u);
+        if (c.warning) {
+            const auto lines = capture.linesStartingWith("game: Settings file \"" + file.string() + "\"");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(c.warning), std::string::npos) << lines[0];
+        }
+        // What was read is written back whole and reads the same again.
+        ASSERT_TRUE(SettingsFile(file, log).save(c.expected));
+        EXPECT_EQ(SettingsFile(file, log).load(), c.expected);
+    }
+    for (const char* part : {"\"music_volume\" : 100", "\"effects_volume\" : 100", "\"text_speed\" : \"instant\"",
+                             "\"auto_advance\" : false", "\"screen_effects\" : \"full\"", "\"hp_numbers\" : false"})
+        EXPECT_NE(read(file).find(part), std::string::npos) << read(file);
 }
 
 TEST_F(SettingsFixture, WhatIsNotARegularFileIsRefusedAtOnceWithItsReason)

@@ -266,6 +266,35 @@ TEST_F(SoundFixture, MasterVolumeAndMuteScaleTheMusicAndTheEffectsChannels)
     EXPECT_EQ(Mix_VolumeChunk(sound->chunk, -1), 64) << "an effect keeps its own volume";
 }
 
+TEST_F(SoundFixture, MusicAndEffectsLevelsEachScaleTheirOwnUnderMasterAndMute)
+{
+    player->setMusicVolume(1.0f);
+    const struct {
+        int master, music, effects;
+        bool muted;
+        int keptMusic, keptEffects, musicOut, channelsOut;
+    } cases[] = {
+        {100, 100, 100, false, 100, 100, 128, 128},
+        {100, 50, 100, false, 50, 100, 64, 128},   // the music alone
+        {100, 100, 25, false, 100, 25, 128, 32},   // the effects alone
+        {50, 50, 80, false, 50, 80, 32, 51},       // both under the master volume
+        {100, 0, 100, false, 0, 100, 0, 128},
+        {100, 150, -5, false, 100, 0, 128, 0},     // clamped
+        {80, 70, 60, true, 70, 60, 0, 0},          // mute silences both and keeps the levels
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.master) + " " + std::to_string(c.music) + " " + std::to_string(c.effects));
+        player->setMuted(c.muted);
+        player->setMasterVolume(c.master);
+        player->setMusicLevel(c.music);
+        player->setEffectsLevel(c.effects);
+        EXPECT_EQ(player->musicLevel(), c.keptMusic);
+        EXPECT_EQ(player->effectsLevel(), c.keptEffects);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.musicOut);
+        for (int channel : {0, 31}) EXPECT_EQ(Mix_Volume(channel, -1), c.channelsOut);
+    }
+}
+
 TEST_F(SoundFixture, PauseHoldsTheMusicAndTheEffectsAndResumeLetsThemGoOn)
 {
     Music* music = player->loadMusic(tone);
