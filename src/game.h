@@ -13,6 +13,7 @@
 #include "game_state.h"
 #include "install_layout.h"
 #include "log_file.h"
+#include "saved_run.h"
 #include "settings.h"
 #include "zeph/core/log.h"
 #include "zeph/core/math.h"
@@ -71,6 +72,9 @@ public:
     // The player's settings as they are now; every change is saved at once.
     const Settings& settings() const { return _settings; }
     const std::filesystem::path& settingsPath() const { return _settingsFile.path(); }
+    // The run left mid-way, beside the settings: written as each battle begins, cleared once
+    // the credits have been seen.
+    SavedRunFile& runFile() { return _runFile; }
     void toggleFullscreen();
     void toggleMute();
     // Moves the master volume by delta percent, within 0 to 100; this unmutes too.
@@ -153,6 +157,7 @@ private:
     std::string _startupError;
     SettingsFile _settingsFile;
     Settings _settings;
+    SavedRunFile _runFile;
     std::string _note;
     uint64_t _noteStart = 0;
 };

@@ -30,6 +30,7 @@
 #include "menu.h"
 #include "pause_menu.h"
 #include "rules.h"
+#include "saved_run.h"
 #include "sound_player.h"
 #include "text_component.h"
 
@@ -54,9 +55,15 @@ public:
     void initialize() override;
     void shutdown() override;
     bool isInitialized() const { return _initialized; }
-    // Loads the screen first if nothing did.
+    // Loads the screen first if nothing did. Plays a new run from the first battle, or the run
+    // continueRun() gave; each battle is saved as it begins (Game::runFile()), so a run left
+    // by any way, the window's close included, is taken up again at that battle's start.
     void run() override;
     void quit() override;
+    // What the next run() plays: a new run, the heroes keeping what they learnt this session;
+    // or a saved run, at the start of the battle it was left in, with what the heroes knew there.
+    void startNewRun() { _resumeLevel = 0; }
+    void continueRun(const SavedRun& run);
 
     // What the battle asks of its screen.
     void addMessage(const std::string& text) override;
@@ -105,10 +112,11 @@ private:
     void _finishEnding();
     // Queues the credits if the boss fell and they are not queued yet.
     void _queueCredits();
-    // The campaign's next battle, with the card of its party after the first.
-    void _nextBattle(Campaign& campaign);
-    // A card naming the level of the party that has just arrived.
-    void _announceParty(unsigned level);
+    // The campaign's next battle, with the card of its party after the first (and of the run
+    // taken up, when it is resumed), saved as the run's place.
+    void _nextBattle(Campaign& campaign, bool resumed);
+    // A card naming the level of the party that has just arrived, or of the run taken up.
+    void _announceParty(unsigned level, bool resumed = false);
 
     // The HUD, the menu entry states, the message box and the view.
     void updateHud();
@@ -301,6 +309,8 @@ private:
     // The battle and what outlives it.
     Rules _rules;
     Knowledge _knowledge{};
+    // The level the next run() takes a saved run up at; 0 for a new run.
+    unsigned _resumeLevel = 0;
     std::unique_ptr<Battle> _battle;
     BattleState _state = TurnsRunning;
     uint32_t _maxHeroHp = 0;

@@ -92,7 +92,7 @@ struct MainStateProbe {
     EntityRef targetMarker() { return m._targetMarker; }
     EntityRef continueMarker() { return m._continueMarker; }
     void announceParty(unsigned level) { m._announceParty(level); }
-    void nextBattle(Campaign& campaign) { m._nextBattle(campaign); }
+    void nextBattle(Campaign& campaign, bool resumed = false) { m._nextBattle(campaign, resumed); }
     const std::string& partyCard() { return m._partyCard; }
     uint64_t partyCardLeft() { return m._partyCardNs; }
     zeph::Sprite* tomb() { return &m._tombSprite; }
