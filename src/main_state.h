@@ -64,6 +64,8 @@ public:
     // or a saved run, at the start of the battle it was left in, with what the heroes knew there.
     void startNewRun() { _resumeLevel = 0; }
     void continueRun(const SavedRun& run);
+    // The level the next run() takes a saved run up at; 0 for a new run.
+    unsigned resumeLevel() const { return _resumeLevel; }
 
     // What the battle asks of its screen.
     void addMessage(const std::string& text) override;
@@ -309,7 +311,6 @@ private:
     // The battle and what outlives it.
     Rules _rules;
     Knowledge _knowledge{};
-    // The level the next run() takes a saved run up at; 0 for a new run.
     unsigned _resumeLevel = 0;
     std::unique_ptr<Battle> _battle;
     BattleState _state = TurnsRunning;
