@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "game.h"
 #include "main_state.h"
@@ -373,4 +375,136 @@ TEST_F(ScreenFixture, ThePictureScreenPlaysItsThemeWhileItRunsAndStopsItAtTheEnd
         EXPECT_EQ(Mix_PlayingMusic(), 0) << "the theme goes with the screen";
         EXPECT_EQ(player->currentMusic(), nullptr);
     }
+}
+
+namespace {
+
+// The title's keys: each pressed, held for three of the screen's waits and let go, one after
+// another, read by the screen's own loop. True when the screen ended before they ran out.
+bool pressOnTitle(Game& game, const std::vector<SDL_Scancode>& keys)
+{
+    ScreenState* screen = game.splashState();
+    Uint8* held = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    size_t waits = 0;
+    bool ranOut = false;
+    screen->setEventWait([&] {
+        const size_t key = waits / 4, phase = waits % 4;
+        ++waits;
+        if (key == keys.size()) {
+            ranOut = true;
+            screen->quit();
+            return;
+        }
+        if (phase == 0) {
+            held[keys[key]] = 1;
+            pushKey(SDL_KEYDOWN, keys[key]);
+        } else if (phase == 3) {
+            held[keys[key]] = 0;
+            pushKey(SDL_KEYUP, keys[key]);
+        }
+        game.sys()->dispatchPendingEvents();
+    });
+    screen->run();
+    for (SDL_Scancode key : keys) held[key] = 0;
+    screen->setEventWait({});
+    return !ranOut;
+}
+
+const char* savedRunText60 = R"({"level": 60, "battles_won": 2, "learnt": ["heal", "revive"]})";
+
+} // namespace
+
+TEST_F(ScreenFixture, TheTitlesMenuStartsContinuesOrQuitsAndAsksBeforeANewStartReplacesASavedRun)
+{
+    const SDL_Scancode Space = SDL_SCANCODE_SPACE, Ret = SDL_SCANCODE_RETURN, Up = SDL_SCANCODE_UP,
+                       Down = SDL_SCANCODE_DOWN, Esc = SDL_SCANCODE_ESCAPE;
+    enum Saved { None, Good, Broken };
+    enum Outcome { NewRun, Continued, Quit, Stays };
+    const struct {
+        const char* what;
+        Saved saved;
+        std::vector<SDL_Scancode> keys;
+        Outcome outcome;
+        bool asking;
+    } cases[] = {
+        {"nothing saved: Space starts at once", None, {Space}, NewRun, false},
+        {"nothing saved: Return on Start", None, {Ret}, NewRun, false},
+        {"nothing saved: Down passes the greyed Continue to Quit", None, {Down, Ret}, Quit, false},
+        {"nothing saved: Escape leaves the title as it is", None, {Esc}, Stays, false},
+        {"a broken save counts as none", Broken, {Space}, NewRun, false},
+        {"saved: Space continues at once", Good, {Space}, Continued, false},
+        {"saved: Return on Continue", Good, {Ret}, Continued, false},
+        {"saved: Start asks, on No", Good, {Up, Ret}, Stays, true},
+        {"saved: Start, No keeps the run", Good, {Up, Ret, Ret}, Stays, false},
+        {"saved: Start, Escape is No", Good, {Up, Ret, Esc}, Stays, false},
+        {"saved: Start, Yes starts anew", Good, {Up, Ret, Up, Ret}, NewRun, false},
+        {"saved: Start, No, then Continue", Good, {Up, Ret, Ret, Down, Ret}, Continued, false},
+        {"saved: Quit", Good, {Down, Ret}, Quit, false},
+    };
+    const std::filesystem::path file = game->runFile().path();
+    ASSERT_EQ(file, dir.path() / "vorn" / "run.json");
+    const TitleMenu& menu = game->splashState()->titleMenu();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::remove(std::filesystem::path(file).concat(".broken"));
+        if (c.saved != None) std::ofstream(file) << (c.saved == Good ? savedRunText60 : "{\"level\": 60,");
+        // The one report of a broken file: what is wrong, and where the file went.
+        auto reports = [&] {
+            int n = 0;
+            for (const std::string& line : readLines(dir.path() / "log.txt"))
+                n += line.rfind("game: Saved run \"" + file.string() + "\" is not valid JSON (", 0) == 0 &&
+                     line.find("; it is ignored and kept as \"" + file.string() + ".broken\".") != std::string::npos;
+            return n;
+        };
+        const int reported = reports();
+        game->mainState()->startNewRun();
+        game->setNextState(nullptr);
+
+        const bool ended = pressOnTitle(*game, c.keys);
+        const bool plays = c.outcome == NewRun || c.outcome == Continued;
+        EXPECT_EQ(ended, c.outcome != Stays);
+        EXPECT_EQ(game->nextState(), plays ? static_cast<GameState*>(game->mainState()) : nullptr);
+        EXPECT_EQ(game->mainState()->resumeLevel(), c.outcome == Continued ? 60u : 0u);
+        EXPECT_EQ(menu.list().entries()[TitleMenu::ContinueRow].state, c.saved == Good ? Enabled : Disabled);
+        EXPECT_EQ(menu.confirmation() != nullptr, c.asking);
+        EXPECT_EQ(menu.question().find("level 60") != std::string::npos, c.asking) << menu.question();
+        // The title only reads the run: a new one is written when its first battle begins.
+        EXPECT_EQ(std::filesystem::exists(file), c.saved == Good);
+        if (c.saved == Broken) {
+            EXPECT_EQ(reports(), reported + 1);
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file).concat(".broken")));
+        }
+    }
+}
+
+TEST_F(ScreenFixture, LeavingTheCreditsClearsTheSavedRunAndTheyHaveNoMenu)
+{
+    const std::filesystem::path file = game->runFile().path();
+    const struct {
+        const char* what;
+        std::vector<SDL_Scancode> keys;
+        bool newRun;
+    } cases[] = {
+        {"Down is nothing, Space starts a new run", {SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE}, true},
+        {"Return starts a new run", {SDL_SCANCODE_RETURN}, true},
+        {"the window closed", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << savedRunText60;
+        game->splashState()->setImage("credits.png");
+        game->setNextState(nullptr);
+        game->mainState()->continueRun(SavedRun{60, {}, 2});
+        EXPECT_FALSE(game->splashState()->showsTitle());
+        EXPECT_EQ(pressOnTitle(*game, c.keys), c.newRun);
+        EXPECT_EQ(game->nextState(), c.newRun ? static_cast<GameState*>(game->mainState()) : nullptr);
+        EXPECT_EQ(game->mainState()->resumeLevel(), c.newRun ? 0u : 60u);
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the run is complete";
+    }
+    // Back on the title there is nothing to continue.
+    game->splashState()->setImage("splash.png");
+    EXPECT_FALSE(pressOnTitle(*game, {SDL_SCANCODE_ESCAPE}));
+    EXPECT_EQ(game->splashState()->titleMenu().list().entries()[TitleMenu::ContinueRow].state, Disabled);
 }
