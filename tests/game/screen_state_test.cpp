@@ -17,6 +17,7 @@
 #include "sound_player.h"
 #include "support/ogg_writer.h"
 #include "support/temp_dir.h"
+#include "support/title_keys.h"
 #include "support/virtual_pad.h"
 #include "support/x_display.h"
 #include "support/x_server.h"
@@ -24,6 +25,7 @@
 #include "zeph/sys_sdl2/window.h"
 
 using vorn_test::Pixel;
+using vorn_test::pressOnTitle;
 using vorn_test::readLines;
 using vorn_test::ScopedCwd;
 using vorn_test::ScopedEnv;
@@ -378,37 +380,6 @@ TEST_F(ScreenFixture, ThePictureScreenPlaysItsThemeWhileItRunsAndStopsItAtTheEnd
 }
 
 namespace {
-
-// The title's keys: each pressed, held for three of the screen's waits and let go, one after
-// another, read by the screen's own loop. True when the screen ended before they ran out.
-bool pressOnTitle(Game& game, const std::vector<SDL_Scancode>& keys)
-{
-    ScreenState* screen = game.splashState();
-    Uint8* held = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
-    size_t waits = 0;
-    bool ranOut = false;
-    screen->setEventWait([&] {
-        const size_t key = waits / 4, phase = waits % 4;
-        ++waits;
-        if (key == keys.size()) {
-            ranOut = true;
-            screen->quit();
-            return;
-        }
-        if (phase == 0) {
-            held[keys[key]] = 1;
-            pushKey(SDL_KEYDOWN, keys[key]);
-        } else if (phase == 3) {
-            held[keys[key]] = 0;
-            pushKey(SDL_KEYUP, keys[key]);
-        }
-        game.sys()->dispatchPendingEvents();
-    });
-    screen->run();
-    for (SDL_Scancode key : keys) held[key] = 0;
-    screen->setEventWait({});
-    return !ranOut;
-}
 
 const char* savedRunText60 = R"({"level": 60, "battles_won": 2, "learnt": ["heal", "revive"]})";
 
