@@ -68,7 +68,7 @@ void ScreenState::setPages(TitleMenu::Pages pages)
 
 bool ScreenState::handleKey(const SDL_KeyboardEvent& key)
 {
-    return _running && _showsTitle && _titleMenu->handleKey(key);
+    return _showsTitle && _titleMenu->handleKey(key);
 }
 
 void ScreenState::_play(bool resume)

@@ -12,6 +12,7 @@
 
 #include "game.h"
 #include "main_state.h"
+#include "overlay_page.h"
 #include "screen_state.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "sound_player.h"
@@ -478,4 +479,61 @@ TEST_F(ScreenFixture, LeavingTheCreditsClearsTheSavedRunAndTheyHaveNoMenu)
     game->splashState()->setImage("splash.png");
     EXPECT_FALSE(pressOnTitle(*game, {SDL_SCANCODE_ESCAPE}));
     EXPECT_EQ(game->splashState()->titleMenu().list().entries()[TitleMenu::ContinueRow].state, Disabled);
+}
+
+namespace {
+
+// A page that notes what the title asks of it; it closes itself after a number of frames, as
+// a page's own cancel would close it.
+struct NotedPage final : OverlayPage {
+    explicit NotedPage(int open) : framesOpen(open) {}
+    int framesOpen;
+    bool shown = false;
+    float height = 0;
+    int frames = 0, keys = 0;
+    void open(float viewHeight) override
+    {
+        shown = true;
+        height = viewHeight;
+        frames = 0;
+    }
+    bool isOpen() const override { return shown; }
+    void processInput() override { shown = ++frames < framesOpen; }
+    void render(zeph::Renderer*) const override {}
+    bool handleKey(const SDL_KeyboardEvent&) override { return ++keys, true; }
+};
+
+} // namespace
+
+TEST_F(ScreenFixture, ThePagesGivenToTheTitleAreRowsThatTakeTheKeysWhileOpen)
+{
+    // Options closes after a key's worth of frames; Controls stays.
+    NotedPage options(4), controls(1000);
+    ScreenState* screen = game->splashState();
+    const TitleMenu& menu = screen->titleMenu();
+    EXPECT_EQ(menu.list().entries().size(), 3u) << "no page rows before pages are given";
+    screen->setPages({{"Options", &options}, {"Controls", &controls}});
+    std::vector<std::string> rows;
+    for (const MenuEntry& e : menu.list().entries()) rows.push_back(e.label);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Start", "Continue", "Options", "Controls", "Quit"}));
+
+    const SDL_Scancode Down = SDL_SCANCODE_DOWN, Ret = SDL_SCANCODE_RETURN;
+    // Options opens; the Down held while it is open is its own, and it closes; then Controls.
+    EXPECT_FALSE(pressOnTitle(*game, {Down, Ret, Down, Down, Ret}));
+    EXPECT_EQ(options.height, 360.0f);
+    EXPECT_GE(options.frames, 4);
+    EXPECT_FALSE(options.isOpen());
+    ASSERT_TRUE(controls.isOpen()) << "the list went on from Options once its page closed";
+    EXPECT_EQ(menu.page(), &controls);
+    EXPECT_EQ(game->nextState(), nullptr);
+
+    // Key events reach the open page first, and nothing else once it is closed.
+    SDL_KeyboardEvent key{};
+    key.keysym.scancode = SDL_SCANCODE_A;
+    EXPECT_TRUE(screen->handleKey(key));
+    EXPECT_EQ(controls.keys, 1);
+    controls.shown = false;
+    EXPECT_FALSE(screen->handleKey(key));
+    EXPECT_EQ(controls.keys, 1);
+    EXPECT_EQ(options.keys, 0);
 }
