@@ -450,6 +450,44 @@ TEST_F(ScreenFixture, TheTitlesMenuStartsContinuesOrQuitsAndAsksBeforeANewStartR
     }
 }
 
+TEST_F(ScreenFixture, AGamepadDrivesTheTitlesMenuAndItsYesNo)
+{
+    // The window may be behind the test's own: gamepads count even so.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    vorn_test::VirtualPad pad("pad");
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    game->sys()->dispatchPendingEvents();
+    const SDL_GameControllerButton Up = SDL_CONTROLLER_BUTTON_DPAD_UP, Down = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                   A = SDL_CONTROLLER_BUTTON_A, B = SDL_CONTROLLER_BUTTON_B,
+                                   Start = SDL_CONTROLLER_BUTTON_START;
+    const struct {
+        const char* what;
+        std::vector<SDL_GameControllerButton> buttons;
+        bool plays;
+        unsigned resumes;
+    } cases[] = {
+        {"Start continues at once", {Start}, true, 60},
+        {"up to Start, A asks, B is No, then down and A continues", {Up, A, B, Down, A}, true, 60},
+        {"up to Start, A asks, up to Yes, A starts anew", {Up, A, Up, A}, true, 0},
+        {"down to Quit, A", {Down, A}, false, 0},
+    };
+    const std::filesystem::path file = game->runFile().path();
+    std::filesystem::create_directories(file.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file) << savedRunText60;
+        game->mainState()->startNewRun();
+        game->setNextState(nullptr);
+        EXPECT_TRUE(pressOnTitle(*game, c.buttons.size(), [&](size_t i, bool down) { pad.button(c.buttons[i], down); }))
+            << "the screen ended on its own";
+        EXPECT_EQ(game->nextState(), c.plays ? static_cast<GameState*>(game->mainState()) : nullptr);
+        EXPECT_EQ(game->mainState()->resumeLevel(), c.resumes);
+        // The press that ended the screen is still down: let go before the next case.
+        for (SDL_GameControllerButton button : c.buttons) pad.button(button, false);
+        game->sys()->dispatchPendingEvents();
+    }
+}
+
 TEST_F(ScreenFixture, LeavingTheCreditsClearsTheSavedRunAndTheyHaveNoMenu)
 {
     const std::filesystem::path file = game->runFile().path();
