@@ -175,10 +175,11 @@ void ScreenState::_drawOutlined(const std::string& text, float y)
 
 void ScreenState::_drawTitleMenu(float pictureBottom, float viewHeight)
 {
+    // Placed even when it cannot be drawn: a page opens for the view it is given.
+    _titleMenu->place(pictureBottom, viewHeight);
     // Without the font or the skin there is nothing legible to draw; the keys still work.
     const zeph::Texture* skin = _overlay->skin.texture();
-    if (!_overlay->font || _overlay->font->glyphCount() == 0 || !skin || !skin->isValid()) return;
-    _titleMenu->place(pictureBottom, viewHeight);
+    if (_overlay->font->glyphCount() == 0 || !skin || !skin->isValid()) return;
     _titleMenu->render(_game->renderer());
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "battle_layout.h"
 #include "game.h"
 #include "main_state.h"
 #include "overlay_page.h"
@@ -574,4 +575,63 @@ TEST_F(ScreenFixture, ThePagesGivenToTheTitleAreRowsThatTakeTheKeysWhileOpen)
     EXPECT_FALSE(screen->handleKey(key));
     EXPECT_EQ(controls.keys, 1);
     EXPECT_EQ(options.keys, 0);
+}
+
+TEST_F(ScreenFixture, TheMenuCoversThePictureLegiblyAndTheYesNosQuestionTakesThePromptsPlace)
+{
+    for (const char* file : {"8-bit_operator+_regular_23.json", "8-bit_operator+_regular_23.png", "menu.png"})
+        std::filesystem::copy_file(std::filesystem::path(VORN_TEST_DATA_DIR) / file, dir.path() / file);
+    game->shutdown();
+    game = std::make_unique<Game>(1, argv);
+    ASSERT_TRUE(game->initialize()) << game->startupError();
+    std::filesystem::create_directories(game->runFile().path().parent_path());
+    std::ofstream(game->runFile().path()) << savedRunText60;
+    ScreenState* screen = game->splashState();
+    screen->setClock([] { return uint64_t(0); }); // the prompt shown
+    const TitleMenu& menu = screen->titleMenu();
+
+    int w = 0, h = 0;
+    auto capture = [&] { return vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h); };
+    // The window's pixels inside a box of view units (y upwards), two pixels per unit.
+    auto inside = [&](const std::vector<Pixel>& pixels, float x, float y, float bw, float bh) {
+        std::vector<Pixel> out;
+        for (int row = int(2 * (360 - y - bh)); row < int(2 * (360 - y)); ++row)
+            for (int col = int(2 * x); col < int(2 * (x + bw)); ++col) out.push_back(pixels[size_t(row * w + col)]);
+        return out;
+    };
+    // Within a box's border: the skin's corners are round.
+    auto boxOf = [&](const std::vector<Pixel>& pixels, const Menu& m) {
+        const zeph::Vector3& at = m.frame().position;
+        return inside(pixels, at.x() + 6, at.y() + 6, float(m.width()) - 12, float(m.height()) - 12);
+    };
+    auto has = [](const std::vector<Pixel>& pixels, Pixel p) {
+        return std::find(pixels.begin(), pixels.end(), p) != pixels.end();
+    };
+
+    std::vector<Pixel> first;
+    screen->setEventWait([&] {
+        first = capture();
+        screen->quit();
+    });
+    screen->run();
+    ASSERT_EQ(w, 1280);
+    const std::vector<Pixel> list = boxOf(first, menu.list());
+    ASSERT_FALSE(list.empty());
+    // A box of its own over the red and green quadrants, with white letters on it.
+    EXPECT_FALSE(has(list, red) || has(list, green)) << "the picture shows through the menu";
+    EXPECT_TRUE(has(list, white));
+    EXPECT_EQ(menu.list().frame().position.x(), layout.titleMenuLeft);
+    EXPECT_EQ(menu.list().frame().position.y() + float(menu.list().height()), layout.titleMenuTop);
+
+    // Start asks: its Yes/No beside the list, the question where the prompt was.
+    EXPECT_FALSE(pressOnTitle(*game, {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}));
+    ASSERT_NE(menu.confirmation(), nullptr);
+    const std::vector<Pixel> asking = capture();
+    const std::vector<Pixel> yesNo = boxOf(asking, *menu.confirmation());
+    EXPECT_FALSE(has(yesNo, red) || has(yesNo, green));
+    EXPECT_TRUE(has(yesNo, white));
+    EXPECT_GE(menu.confirmation()->frame().position.x(), layout.titleMenuLeft + float(menu.list().width()));
+    const std::vector<Pixel> promptLine = inside(first, 0, 0, 640, 40), questionLine = inside(asking, 0, 0, 640, 40);
+    EXPECT_TRUE(has(questionLine, white));
+    EXPECT_NE(questionLine, promptLine);
 }
