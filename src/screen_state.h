@@ -74,7 +74,7 @@ public:
 
 private:
     void _draw();
-    // The menu's drawing over the picture, or what its Yes/No asks in the prompt's place.
+    // Places the title's menu for the view and draws it over the picture, font and skin allowing.
     void _drawTitleMenu(float pictureBottom, float viewHeight);
     // A line light on a ring of ink, centred, its pen line at y.
     void _drawOutlined(const std::string& text, float y);
