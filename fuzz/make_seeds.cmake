@@ -1,14 +1,20 @@
 # Fills CORPUS_DIR/<target> with seeds taken from the data directory DATA_DIR:
 # rules.json for the rules reader, the font descriptions, every picture (all PNG, of several
-# colour types), two settings files, and the data
+# colour types), two settings files, two saved runs, and the data
 # directory's own file names (with a few relative paths made from them) for the path check.
 file(REMOVE_RECURSE ${CORPUS_DIR})
 file(MAKE_DIRECTORY ${CORPUS_DIR}/fuzz_rules ${CORPUS_DIR}/fuzz_font ${CORPUS_DIR}/fuzz_image ${CORPUS_DIR}/fuzz_path
-     ${CORPUS_DIR}/fuzz_settings)
+     ${CORPUS_DIR}/fuzz_settings ${CORPUS_DIR}/fuzz_saved_run)
 
 # Settings as the game saves them, and as a hand edit may leave them.
 file(WRITE ${CORPUS_DIR}/fuzz_settings/saved "{\n  \"fullscreen\" : true,\n  \"muted\" : false,\n  \"volume\" : 60\n}\n")
 file(WRITE ${CORPUS_DIR}/fuzz_settings/edited "// mine\n{\"volume\": 100, \"muted\": true, \"zoom\": 2.5e1}")
+
+# A run as the game saves it, and as a hand edit may leave it.
+file(WRITE ${CORPUS_DIR}/fuzz_saved_run/saved
+     "{\n  \"battles_won\" : 2,\n  \"learnt\" : \n  [\n    \"revive\",\n    \"heal\"\n  ],\n  \"level\" : 60\n}\n")
+file(WRITE ${CORPUS_DIR}/fuzz_saved_run/edited
+     "// mine\n{\"level\": 20, \"battles_won\": 0, \"learnt\": [\"act_smart\", \"spare_12\"], \"note\": 1e3}")
 
 file(COPY ${DATA_DIR}/rules.json DESTINATION ${CORPUS_DIR}/fuzz_rules)
 

@@ -81,6 +81,10 @@ struct BattleLayout {
     // From the top of a text block to its first pen line.
     uint32_t firstLineOffset = 12;
 
+    // The title's menu, at the left of the picture in the dark of its sky: its top under the
+    // name's letters, clear of the boss in the middle and of the prompt at the foot.
+    float titleMenuLeft = 16, titleMenuTop = 264;
+
     // The root menu stands in the bottom-left corner; its sub-menus open to its right.
     float subMenuBottom = 16, subMenuZ = 0.1f, targetMenuZ = 0.2f;
 

@@ -61,7 +61,8 @@ Game::Game(int argc, char** argv, const LaunchOptions& options)
       _logChoice(chooseLogFile(runsFromBuildTree(_exeDir), std::getenv("VORN_LOG_FILE"), std::getenv("XDG_STATE_HOME"),
                                std::getenv("HOME"))),
       _logFile(_logChoice.path, std::cerr, _logChoice.named ? LogFile::NamedByPlayer : LogFile::StateDirectory),
-      _log("game", &_logDispatcher, zeph::Trace), _options(options), _settingsFile({}, _log)
+      _log("game", &_logDispatcher, zeph::Trace), _options(options), _settingsFile({}, _log),
+      _runFile({}, _log)
 {
     _logDispatcher.addBackend(&_logFile);
     zeph::debugLogger.setDispatcher(&_logDispatcher);
@@ -133,6 +134,7 @@ bool Game::initialize()
     _settingsFile.setPath(defaultSettingsPath(_log));
     if (!_settingsFile.path().empty()) _log.info("Settings file: ", _settingsFile.path().string());
     _settings = _settingsFile.load();
+    _runFile.setPath(savedRunPathBeside(_settingsFile.path()));
 
     _sys->loader().setNThreads(1);
     _sys->loader().setBasePath(dataPath());

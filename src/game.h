@@ -13,6 +13,7 @@
 #include "game_state.h"
 #include "install_layout.h"
 #include "log_file.h"
+#include "saved_run.h"
 #include "settings.h"
 #include "zeph/core/log.h"
 #include "zeph/core/math.h"
@@ -75,6 +76,9 @@ public:
     // the rest is read where it is used (the difficulty by the next battle); saved once when
     // something changed. The window mode kept is the one the window really took.
     void changeSettings(const Settings& settings);
+    // The run left mid-way, beside the settings: written as each battle begins, cleared once
+    // the credits have been seen.
+    SavedRunFile& runFile() { return _runFile; }
     void toggleFullscreen();
     void toggleMute();
     // Moves the master volume by delta percent, within 0 to 100; this unmutes too.
@@ -157,6 +161,7 @@ private:
     std::string _startupError;
     SettingsFile _settingsFile;
     Settings _settings;
+    SavedRunFile _runFile;
     std::string _note;
     uint64_t _noteStart = 0;
 };

@@ -31,6 +31,7 @@
 #include "options_page.h"
 #include "pause_menu.h"
 #include "rules.h"
+#include "saved_run.h"
 #include "sound_player.h"
 #include "text_component.h"
 
@@ -55,9 +56,17 @@ public:
     void initialize() override;
     void shutdown() override;
     bool isInitialized() const { return _initialized; }
-    // Loads the screen first if nothing did.
+    // Loads the screen first if nothing did. Plays a new run from the first battle, or the run
+    // continueRun() gave; each battle is saved as it begins (Game::runFile()), so a run left
+    // by any way, the window's close included, is taken up again at that battle's start.
     void run() override;
     void quit() override;
+    // What the next run() plays: a new run, the heroes keeping what they learnt this session;
+    // or a saved run, at the start of the battle it was left in, with what the heroes knew there.
+    void startNewRun() { _resumeLevel = 0; }
+    void continueRun(const SavedRun& run);
+    // The level the next run() takes a saved run up at; 0 for a new run.
+    unsigned resumeLevel() const { return _resumeLevel; }
 
     // What the battle asks of its screen.
     void addMessage(const std::string& text) override;
@@ -108,10 +117,11 @@ private:
     void _finishEnding();
     // Queues the credits if the boss fell and they are not queued yet.
     void _queueCredits();
-    // The campaign's next battle, with the card of its party after the first.
-    void _nextBattle(Campaign& campaign);
-    // A card naming the level of the party that has just arrived.
-    void _announceParty(unsigned level);
+    // The campaign's next battle, with the card of its party after the first (and of the run
+    // taken up, when it is resumed), saved as the run's place.
+    void _nextBattle(Campaign& campaign, bool resumed);
+    // A card naming the level of the party that has just arrived, or of the run taken up.
+    void _announceParty(unsigned level, bool resumed = false);
 
     // The HUD, the menu entry states, the message box and the view.
     void updateHud();
@@ -314,6 +324,7 @@ private:
     std::unique_ptr<Rules> _loadedRules; // as read, before any difficulty
     std::string _rulesDifficulty;        // the one _rules have, empty before the first
     Knowledge _knowledge{};
+    unsigned _resumeLevel = 0;
     std::unique_ptr<Battle> _battle;
     BattleState _state = TurnsRunning;
     uint32_t _maxHeroHp = 0;

@@ -32,10 +32,14 @@ void MainState::run()
     _fpsStart = _game->sys()->getTimeNs();
     _fpsCount = 0;
 
-    // Each run starts from the first battle; the heroes keep what they have learnt.
+    // A new run starts from the first battle; the heroes keep what they have learnt.
     Campaign campaign(&_knowledge);
+    bool resumed = _resumeLevel != 0;
+    if (resumed) campaign.resumeAt(_resumeLevel);
+    _resumeLevel = 0;
     do {
-        _nextBattle(campaign);
+        _nextBattle(campaign, resumed);
+        resumed = false;
         do {
             // In the background a few frames a second are enough for a still scene.
             if (_paused) _game->sys()->waitAndDispatchEventsFor(pausedWaitMs);
@@ -51,18 +55,30 @@ void MainState::run()
     _game->log().info("Stopping main state...");
 }
 
-void MainState::_nextBattle(Campaign& campaign)
+void MainState::continueRun(const SavedRun& run)
+{
+    ZEPH_ASSERT(run.level >= Campaign::LevelStep && run.level % Campaign::LevelStep == 0);
+    // The heroes only ever gain flags; a saved run is what they knew when it was saved.
+    for (unsigned f = 0; f < Knowledge::Count; ++f)
+        if (run.knowledge.has(f)) _knowledge.flags[f] = 1;
+    _resumeLevel = run.level;
+}
+
+void MainState::_nextBattle(Campaign& campaign, bool resumed)
 {
     const bool first = campaign.atFirstBattle();
     _game->log().info("Our heroes strike", first ? "." : " again !");
-    startBattle(campaign.beginBattle());
-    if (!first) _announceParty(campaign.level());
+    const unsigned level = campaign.beginBattle();
+    // Saved before it is played: whenever the game stops now, Continue begins this battle again.
+    _game->runFile().save(SavedRun{level, _knowledge, campaign.battlesWon()});
+    startBattle(level);
+    if (!first || resumed) _announceParty(level, resumed);
     _state = TurnsRunning;
 }
 
-void MainState::_announceParty(unsigned level)
+void MainState::_announceParty(unsigned level, bool resumed)
 {
-    _partyCard = "A stronger party arrives: level " + std::to_string(level);
+    _partyCard = (resumed ? "The run goes on: level " : "A stronger party arrives: level ") + std::to_string(level);
     _partyCardNs = layout.partyCardNs;
 }
 

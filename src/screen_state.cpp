@@ -8,6 +8,7 @@
 #include "game.h"
 #include "main_state.h"
 #include "note_overlay.h"
+#include "zeph/core/assert.h"
 #include "zeph/render_gl2/pixel_viewport.h"
 #include "zeph/render_gl2/renderer.h"
 #include "zeph/render_gl2/texture.h"
@@ -31,11 +32,57 @@ void ScreenState::initialize()
     _theme.load(_game->soundPlayer(), _game->dataPath());
     setImage(splashPicture);
 
-    _start = _inputs.addInput("start");
-    _inputs.mapScanCode(_start, SDL_SCANCODE_SPACE);
-    _inputs.mapControllerButton(_start, SDL_CONTROLLER_BUTTON_START);
-    _inputs.mapControllerButton(_start, SDL_CONTROLLER_BUTTON_A);
+    _menuInputs.up = _inputs.addInput("up");
+    _menuInputs.down = _inputs.addInput("down");
+    _menuInputs.ok = _inputs.addInput("ok");
+    _menuInputs.cancel = _inputs.addInput("cancel");
+    const std::pair<zeph::Input*, int> keys[] = {
+        {_menuInputs.up, SDL_SCANCODE_UP},        {_menuInputs.down, SDL_SCANCODE_DOWN},
+        {_menuInputs.ok, SDL_SCANCODE_SPACE},     {_menuInputs.ok, SDL_SCANCODE_RETURN},
+        {_menuInputs.ok, SDL_SCANCODE_KP_ENTER},  {_menuInputs.cancel, SDL_SCANCODE_ESCAPE},
+    };
+    for (const auto& [input, key] : keys) _inputs.mapScanCode(input, key);
+    // The d-pad (and the stick standing for it) moves; Start and South take, East is No.
+    const std::pair<zeph::Input*, int> buttons[] = {
+        {_menuInputs.up, SDL_CONTROLLER_BUTTON_DPAD_UP}, {_menuInputs.down, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+        {_menuInputs.ok, SDL_CONTROLLER_BUTTON_START},   {_menuInputs.ok, SDL_CONTROLLER_BUTTON_A},
+        {_menuInputs.cancel, SDL_CONTROLLER_BUTTON_B},
+    };
+    for (const auto& [input, button] : buttons) _inputs.mapControllerButton(input, button);
     _overlay = std::make_unique<OverlayAssets>(_game);
+    // Quit ends the game as closing the window does.
+    _titleMenu = std::make_unique<TitleMenu>(
+        &_overlay->skin, _overlay->font.get(), &_menuInputs, [this] { _play(false); }, [this] { _play(true); },
+        [this] {
+            _game->quit();
+            _running = false;
+        });
+    _titleMenu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
+    _optionsPage = std::make_unique<OptionsPage>(_game, _overlay->font.get(), &_overlay->skin);
+    _optionsPage->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
+    _titleMenu->setPages({{"Options", _optionsPage.get()}});
+}
+
+void ScreenState::setPages(TitleMenu::Pages pages)
+{
+    ZEPH_ASSERT(_titleMenu);
+    _titleMenu->setPages(std::move(pages));
+}
+
+bool ScreenState::handleKey(const SDL_KeyboardEvent& key)
+{
+    return _showsTitle && _titleMenu->handleKey(key);
+}
+
+void ScreenState::_play(bool resume)
+{
+    MainState* battle = _game->mainState();
+    if (resume && _saved)
+        battle->continueRun(*_saved);
+    else
+        battle->startNewRun();
+    _game->setNextState(battle);
+    _running = false;
 }
 
 void ScreenState::shutdown() { _theme.release(); }
@@ -53,6 +100,7 @@ void ScreenState::setImage(const std::string& path)
     _sprites.get(_entity)->setSprite(sprite.get());
     _sprite = std::move(sprite);
     _theme.choose(path);
+    _showsTitle = path == splashPicture;
 }
 
 void ScreenState::run()
@@ -60,11 +108,20 @@ void ScreenState::run()
     _running = true;
     // Space pressed on the screen before (it confirms in battle) must not skip this one.
     _inputs.reset();
+    if (_showsTitle) {
+        _saved = _game->runFile().load();
+        _titleMenu->reset(_saved ? std::optional<unsigned>(_saved->level) : std::nullopt);
+    }
     // The picture shows at once, not only after the first event arrives; the battle screen
     // loads behind it, and keys pressed meanwhile wait in the event queue.
     _draw();
     _theme.start();
     _game->prepareMainState();
+    // The battle screen's, loaded by now.
+    if (!_menuSoundsLoaded)
+        _menuSounds.load(_game->soundPlayer(), _game->dataPath(),
+                         {"menu_move.ogg", "menu_confirm.ogg", "menu_cancel.ogg", "menu_refuse.ogg"});
+    _menuSoundsLoaded = true;
     do {
         // Sleeps inside SDL until something happens: no processor time while waiting. A
         // note on screen wakes it now and then, to be taken away after its time.
@@ -76,14 +133,16 @@ void ScreenState::run()
         else
             _game->sys()->waitAndDispatchEventsFor(std::min(noteWakeMs, _msToBlink()));
         _inputs.update();
-        if (_start->justPressed()) {
-            _game->setNextState(_game->mainState());
-            _running = false;
-        }
+        if (_showsTitle)
+            _titleMenu->processInput();
+        else if (_menuInputs.ok->justPressed())
+            _play(false);
         // Drawn in the last iteration too, so the picture stays until the next screen draws.
         _draw();
     } while (_running);
     _theme.stop();
+    // The credits seen, the run is complete: Continue has nothing left to take up.
+    if (!_showsTitle) _game->runFile().clear();
 }
 
 uint64_t ScreenState::_now() const
@@ -102,6 +161,31 @@ void ScreenState::quit()
     _running = false;
 }
 
+void ScreenState::_drawOutlined(const std::string& text, float y)
+{
+    const Font* font = _overlay->font.get();
+    if (!font) return;
+    zeph::Renderer* renderer = _game->renderer();
+    // Light on a ring of ink, so it reads over any picture.
+    const float x = std::floor((640.0f - float(font->textWidth(text))) / 4) * 2;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (dx != 0 || dy != 0)
+                font->render(renderer, zeph::Vector3(x + 2 * float(dx), y + 2 * float(dy), 0.5f),
+                             zeph::Vector4(0.078f, 0.047f, 0.11f, 1), text, Font::noWrap);
+    font->render(renderer, zeph::Vector3(x, y, 0.51f), zeph::Vector4(1, 1, 1, 1), text, Font::noWrap);
+}
+
+void ScreenState::_drawTitleMenu(float pictureBottom, float viewHeight)
+{
+    // Placed even when it cannot be drawn: a page opens for the view it is given.
+    _titleMenu->place(pictureBottom, viewHeight);
+    // Without the font or the skin there is nothing legible to draw; the keys still work.
+    const zeph::Texture* skin = _overlay->skin.texture();
+    if (_overlay->font->glyphCount() == 0 || !skin || !skin->isValid()) return;
+    _titleMenu->render(_game->renderer());
+}
+
 void ScreenState::_draw()
 {
     zeph::Renderer* renderer = _game->renderer();
@@ -117,18 +201,13 @@ void ScreenState::_draw()
     _entities.updateWorldTransform();
     // Where the picture is now, not where the frame before had it: a resize moves it at once.
     _sprites.render(1.0f);
-    const Font* font = _overlay->font.get();
-    if (font && promptShown()) {
-        // Light on a ring of ink, so it reads over any picture.
-        const float x = std::floor((640.0f - float(font->textWidth(prompt))) / 4) * 2;
-        const float y = float((view.viewHeight - 360) / 2) + promptBaseline;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if (dx != 0 || dy != 0)
-                    font->render(renderer, zeph::Vector3(x + 2 * float(dx), y + 2 * float(dy), 0.5f),
-                                 zeph::Vector4(0.078f, 0.047f, 0.11f, 1), prompt, Font::noWrap);
-        font->render(renderer, zeph::Vector3(x, y, 0.51f), zeph::Vector4(1, 1, 1, 1), prompt, Font::noWrap);
-    }
+    const float pictureBottom = float((view.viewHeight - 360) / 2);
+    const std::string question = _showsTitle ? _titleMenu->question() : std::string();
+    if (!question.empty())
+        _drawOutlined(question, pictureBottom + promptBaseline);
+    else if (promptShown())
+        _drawOutlined(prompt, pictureBottom + promptBaseline);
+    if (_showsTitle) _drawTitleMenu(pictureBottom, _camera.viewBox().max().y());
     _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());
     _game->showFrame(view, _camera.transform());
 }

@@ -1,12 +1,17 @@
 #pragma once
-// A full-screen picture (the splash, later the credits) that waits for Space.
+// A full-screen picture: the title, with its menu, or the credits, which wait for Space.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game_state.h"
+#include "menu.h"
+#include "options_page.h"
+#include "saved_run.h"
 #include "sound_player.h"
+#include "title_menu.h"
 #include "zeph/ec/entity_manager.h"
 #include "zeph/ec/sprite.h"
 #include "zeph/ec/sprite_component.h"
@@ -31,8 +36,17 @@ public:
     void run() override;
     void quit() override;
 
-    // Shows the picture at path (relative to the data directory) from now on.
+    // Shows the picture at path (relative to the data directory) from now on. The splash is
+    // the title and has the menu; any other picture (the credits) has none, and leaving it
+    // clears the saved run, which the boss's fall has completed.
     void setImage(const std::string& path);
+    bool showsTitle() const { return _showsTitle; }
+
+    // The title menu's pages (options, controls), each a row of it; none until given.
+    void setPages(TitleMenu::Pages pages);
+    const TitleMenu& titleMenu() const { return *_titleMenu; }
+    // A key event, for an open page of the menu first; true for one it took.
+    bool handleKey(const SDL_KeyboardEvent& key);
 
     // The first picture shown.
     static constexpr const char* splashPicture = "splash.png";
@@ -42,8 +56,6 @@ public:
 
     const zeph::EntityRef& entity() const { return _entity; }
     const ScreenTheme& theme() const { return _theme; }
-    // Space, or Start or A on a gamepad.
-    const zeph::Input* startInput() const { return _start; }
     // While a note shows, the screen wakes this often to take it away in time.
     static constexpr int noteWakeMs = 100;
 
@@ -54,6 +66,8 @@ public:
     void setClock(std::function<uint64_t()> clock) { _clock = std::move(clock); }
 
     // The call to start, under the picture; it shows for one half-period and hides for the next.
+    // On the title, Space, A and Start are ok on the menu, whose cursor starts on the entry
+    // that plays (Continue for a saved run, else Start); on the credits they start a new run.
     static constexpr const char* prompt = "Press Space, A or Start"; // the keyboard and the gamepad
     static constexpr uint64_t promptBlinkNs = 500000000;
     static constexpr float promptBaseline = 18; // above the picture's bottom edge, on the art grid
@@ -61,6 +75,12 @@ public:
 
 private:
     void _draw();
+    // Places the title's menu for the view and draws it over the picture, font and skin allowing.
+    void _drawTitleMenu(float pictureBottom, float viewHeight);
+    // A line light on a ring of ink, centred, its pen line at y.
+    void _drawOutlined(const std::string& text, float y);
+    // Leaves for the battle screen, which plays the saved run or a new one.
+    void _play(bool resume);
     uint64_t _now() const;
     // Milliseconds until the prompt next appears or goes, at least 1.
     int _msToBlink() const;
@@ -73,8 +93,15 @@ private:
     std::unique_ptr<zeph::Sprite> _sprite;
     zeph::EntityRef _entity;
     zeph::InputManager _inputs;
-    zeph::Input* _start = nullptr;
+    MenuInputs _menuInputs{};
     std::unique_ptr<OverlayAssets> _overlay;
+    std::unique_ptr<OptionsPage> _optionsPage; // before the title menu, which opens it
+    std::unique_ptr<TitleMenu> _titleMenu;
+    bool _showsTitle = true;
+    // The run the title found saved when it began to show.
+    std::optional<SavedRun> _saved;
+    SoundSet _menuSounds; // by MenuCue, the battle's own
+    bool _menuSoundsLoaded = false;
     std::function<void()> _eventWait;
     std::function<uint64_t()> _clock;
     ScreenTheme _theme;

@@ -2,14 +2,11 @@
 
 #include <SDL.h>
 #include <json/json.h>
-#include <string.h>
-#include <stdio.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 #include <vector>
 
+#include "atomic_file.h"
 #include "difficulty.h"
 #include "zeph/utils/data_file.h"
 #include "zeph/utils/json_reader.h"
@@ -136,28 +133,8 @@ bool SettingsFile::save(const Settings& settings)
     builder["indentation"] = "  ";
     const std::string text = Json::writeString(builder, doc) + "\n";
 
-    const fs::path temp = fs::path(_file).concat(".tmp");
     std::string failure;
-    if (FILE* out = fopen(temp.c_str(), "wb")) {
-        // The first failure's reason is kept: later calls may change errno.
-        int error = 0;
-        if (fwrite(text.data(), 1, text.size(), out) != text.size()) error = errno ? errno : EIO;
-        // On disk before the rename, so a crash cannot leave the new name on empty blocks.
-        if ((fflush(out) != 0 || fsync(fileno(out)) != 0) && !error) error = errno;
-        if (fclose(out) != 0 && !error) error = errno;
-        if (error) failure = "writing \"" + temp.string() + "\" failed: " + strerror(error);
-    } else {
-        failure = "cannot create \"" + temp.string() + "\": " + strerror(errno);
-    }
-    if (failure.empty()) {
-        std::error_code ec;
-        fs::rename(temp, _file, ec);
-        if (ec) failure = ec.message();
-    }
-    if (failure.empty()) return true;
-
-    std::error_code ignored;
-    if (fs::is_regular_file(temp, ignored)) fs::remove(temp, ignored);
+    if (writeFileAtomically(_file, text, failure)) return true;
     if (!_saveFailureLogged) _log.warning("Cannot save the settings to \"", _file.string(), "\": ", failure);
     _saveFailureLogged = true;
     return false;

@@ -4,6 +4,7 @@
 
 #include "battle/battle_fixture.h"
 #include "campaign.h"
+#include "zeph/core/assert.h"
 
 using A = BattleTestAccess;
 
@@ -376,6 +377,31 @@ TEST(Clock, PhaseChangesOnePerBossTurn)
     EXPECT_TRUE(f.events.events.empty());
 }
 
+TEST(Campaign, ARunTakenUpBeginsItsBattleAgainWithoutNewFlagsThenGoesOnAsBefore)
+{
+    for (const unsigned level : {20u, 60u}) {
+        SCOPED_TRACE(level);
+        Knowledge k;
+        k.flags[Strategy::Heal] = 1;
+        Campaign c(&k);
+        c.resumeAt(level);
+        std::srand(5);
+        const int next = std::rand();
+        std::srand(5);
+        EXPECT_EQ(c.beginBattle(), level);
+        EXPECT_EQ(c.battlesWon(), level / 20 - 1);
+        EXPECT_EQ(k.known(), 1u) << "the heroes learnt before the battle that was left";
+        EXPECT_EQ(std::rand(), next) << "no draw was made";
+        std::srand(5);
+        EXPECT_EQ(c.beginBattle(), level + 20);
+        EXPECT_GT(k.known(), 1u) << "the next battle teaches as ever";
+    }
+    Knowledge k;
+    Campaign c(&k);
+    EXPECT_THROW(c.resumeAt(30), zeph::AssertionFailedError);
+    EXPECT_THROW(c.resumeAt(0), zeph::AssertionFailedError);
+}
+
 TEST(Campaign, LevelsFlagsAndContinuation)
 {
     Knowledge k;
@@ -397,6 +423,10 @@ TEST(Campaign, LevelsFlagsAndContinuation)
     EXPECT_TRUE(c.atFirstBattle());
     EXPECT_EQ(c.beginBattle(), 20u);
     EXPECT_GE(k.known(), expected.known());  // knowledge is kept across a restart
+
+    EXPECT_EQ(c.battlesWon(), 0u);
+    EXPECT_EQ(c.beginBattle(), 40u);
+    EXPECT_EQ(c.battlesWon(), 1u);
 
     BattleFixture f;
     f.start();

@@ -661,3 +661,33 @@ TEST_F(EndToEnd, ThePauseMenusOptionsChangeTheGameWithRealKeysAndAreKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EndToEnd, ARunLeftByClosingTheWindowIsContinuedFromTheNextGamesTitle)
+{
+    const fs::path run = _dir / "user-data" / "vorn" / "run.json";
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    key("space");
+    ASSERT_TRUE(waitFor([&] { return logHas("game: Our heroes strike."); }, 20s)) << _game->log();
+    // F1 abandons the first battle: the second is begun, and saved as the run's place.
+    key("F1");
+    ASSERT_TRUE(waitFor([&] { return logHas("game: Our heroes strike again !"); }, 10s)) << _game->log();
+    ASSERT_TRUE(waitFor([&] { return readJson(run)["level"].asUInt() == 40; }, 10s)) << readFile(run);
+    const Json::Value saved = readJson(run);
+    EXPECT_EQ(saved["battles_won"].asUInt(), 1u);
+    close();
+    EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
+    EXPECT_EQ(readJson(run), saved) << "closing the window keeps the run";
+
+    // The next game: Space on the title takes the run up at the battle that was left.
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    key("space");
+    ASSERT_TRUE(waitFor([&] { return logHas("game: Our heroes strike again !"); }, 20s)) << _game->log();
+    EXPECT_FALSE(logHas("game: Our heroes strike.")) << "no new run from the first battle";
+    close();
+    EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
+    EXPECT_EQ(readJson(run), saved) << "the same battle, level and knowledge";
+}
+
+} // namespace

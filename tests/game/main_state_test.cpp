@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "battle/shipped_rules.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
+#include "support/title_keys.h"
 #include "support/virtual_pad.h"
 #include "support/x_display.h"
 #include "support/x_server.h"
@@ -92,7 +95,7 @@ struct MainStateProbe {
     EntityRef targetMarker() { return m._targetMarker; }
     EntityRef continueMarker() { return m._continueMarker; }
     void announceParty(unsigned level) { m._announceParty(level); }
-    void nextBattle(Campaign& campaign) { m._nextBattle(campaign); }
+    void nextBattle(Campaign& campaign, bool resumed = false) { m._nextBattle(campaign, resumed); }
     const std::string& partyCard() { return m._partyCard; }
     uint64_t partyCardLeft() { return m._partyCardNs; }
     zeph::Sprite* tomb() { return &m._tombSprite; }
@@ -1848,6 +1851,49 @@ TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
         game->setNextState(nullptr);
         if (ms->pauseMenu().isOpen()) press(P);
     }
+}
+
+TEST_F(PauseMenuTest, ARunQuitMidWayIsContinuedInTheNextGameAtTheStartOfItsBattleWithWhatTheHeroesKnew)
+{
+    // Three battles begun as the loop begins them; the third is left through the pause menu's Quit.
+    Campaign campaign(&probe->knowledge());
+    for (int battle = 0; battle < 3; ++battle) probe->nextBattle(campaign);
+    ASSERT_EQ(campaign.level(), 60u);
+    const Knowledge knew = probe->knowledge();
+    probe->messages().clear();
+    probe->setState(TurnsRunning);
+    for (const SDL_Scancode key : {SDL_SCANCODE_P, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+                                   SDL_SCANCODE_UP, SDL_SCANCODE_RETURN})
+        press(key);
+    ASSERT_FALSE(ms->pauseMenu().isOpen()) << "Quit, Yes";
+    const std::filesystem::path file = game->runFile().path();
+    const std::optional<SavedRun> saved = SavedRunFile(file, game->log()).load();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->level, 60u);
+    EXPECT_EQ(saved->battlesWon, 2u);
+    EXPECT_EQ(saved->knowledge.flags, knew.flags);
+
+    // The next game, on the same directories: Continue is where the title's cursor rests.
+    probe->setRunning(false);
+    game->shutdown();
+    game = std::make_unique<Game>(1, std::array<char*, 2>{const_cast<char*>("vorn_test"), nullptr}.data());
+    ASSERT_TRUE(game->initialize()) << log();
+    ms = game->mainState();
+    probe = std::make_unique<MainStateProbe>(MainStateProbe{*ms});
+    EXPECT_EQ(game->runFile().path(), file);
+    ASSERT_TRUE(vorn_test::pressOnTitle(*game, {SDL_SCANCODE_RETURN}));
+    ASSERT_EQ(game->nextState(), static_cast<GameState*>(ms));
+    // The battle screen begins the battle that was left; then the window is closed.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    game->run();
+    ASSERT_NE(ms->battle(), nullptr);
+    for (const Hero& hero : ms->battle()->heroes()) EXPECT_EQ(hero.level & ~3u, 60u) << hero.name;
+    EXPECT_EQ(probe->knowledge().flags, knew.flags) << "nothing new learnt, nothing forgotten";
+    EXPECT_EQ(probe->partyCard(), "The run goes on: level 60");
+    EXPECT_NE(log().find("game: Our heroes strike again !"), std::string::npos);
+    EXPECT_EQ(SavedRunFile(file, game->log()).load(), saved) << "closing the window keeps it";
 }
 
 TEST_F(PauseMenuTest, TheMenuIsDrawnInTheMiddleAndCoversNoBar)

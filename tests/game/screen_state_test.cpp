@@ -6,15 +6,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
+#include "battle_layout.h"
 #include "game.h"
 #include "main_state.h"
+#include "overlay_page.h"
 #include "screen_state.h"
 #include "zeph/sys_sdl2/sys_module.h"
 #include "sound_player.h"
 #include "support/ogg_writer.h"
 #include "support/temp_dir.h"
+#include "support/title_keys.h"
 #include "support/virtual_pad.h"
 #include "support/x_display.h"
 #include "support/x_server.h"
@@ -22,6 +27,7 @@
 #include "zeph/sys_sdl2/window.h"
 
 using vorn_test::Pixel;
+using vorn_test::pressOnTitle;
 using vorn_test::readLines;
 using vorn_test::ScopedCwd;
 using vorn_test::ScopedEnv;
@@ -373,4 +379,261 @@ TEST_F(ScreenFixture, ThePictureScreenPlaysItsThemeWhileItRunsAndStopsItAtTheEnd
         EXPECT_EQ(Mix_PlayingMusic(), 0) << "the theme goes with the screen";
         EXPECT_EQ(player->currentMusic(), nullptr);
     }
+}
+
+namespace {
+
+const char* savedRunText60 = R"({"level": 60, "battles_won": 2, "learnt": ["heal", "revive"]})";
+
+} // namespace
+
+TEST_F(ScreenFixture, TheTitlesMenuStartsContinuesOrQuitsAndAsksBeforeANewStartReplacesASavedRun)
+{
+    const SDL_Scancode Space = SDL_SCANCODE_SPACE, Ret = SDL_SCANCODE_RETURN, Up = SDL_SCANCODE_UP,
+                       Down = SDL_SCANCODE_DOWN, Esc = SDL_SCANCODE_ESCAPE;
+    enum Saved { None, Good, Broken };
+    enum Outcome { NewRun, Continued, Quit, Stays };
+    const struct {
+        const char* what;
+        Saved saved;
+        std::vector<SDL_Scancode> keys;
+        Outcome outcome;
+        bool asking;
+    } cases[] = {
+        {"nothing saved: Space starts at once", None, {Space}, NewRun, false},
+        {"nothing saved: Return on Start", None, {Ret}, NewRun, false},
+        {"nothing saved: Up from Start goes round to Quit", None, {Up, Ret}, Quit, false},
+        {"nothing saved: Escape leaves the title as it is", None, {Esc}, Stays, false},
+        {"a broken save counts as none", Broken, {Space}, NewRun, false},
+        {"saved: Space continues at once", Good, {Space}, Continued, false},
+        {"saved: Return on Continue", Good, {Ret}, Continued, false},
+        {"saved: Start asks, on No", Good, {Up, Ret}, Stays, true},
+        {"saved: Start, No keeps the run", Good, {Up, Ret, Ret}, Stays, false},
+        {"saved: Start, Escape is No", Good, {Up, Ret, Esc}, Stays, false},
+        {"saved: Start, Yes starts anew", Good, {Up, Ret, Up, Ret}, NewRun, false},
+        {"saved: Start, No, then Continue", Good, {Up, Ret, Ret, Down, Ret}, Continued, false},
+        {"saved: Quit", Good, {Up, Up, Ret}, Quit, false},
+    };
+    const std::filesystem::path file = game->runFile().path();
+    ASSERT_EQ(file, dir.path() / "vorn" / "run.json");
+    const TitleMenu& menu = game->splashState()->titleMenu();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::remove(std::filesystem::path(file).concat(".broken"));
+        if (c.saved != None) std::ofstream(file) << (c.saved == Good ? savedRunText60 : "{\"level\": 60,");
+        // The one report of a broken file: what is wrong, and where the file went.
+        auto reports = [&] {
+            int n = 0;
+            for (const std::string& line : readLines(dir.path() / "log.txt"))
+                n += line.rfind("game: Saved run \"" + file.string() + "\" is not valid JSON (", 0) == 0 &&
+                     line.find("; it is ignored and kept as \"" + file.string() + ".broken\".") != std::string::npos;
+            return n;
+        };
+        const int reported = reports();
+        game->mainState()->startNewRun();
+        game->setNextState(nullptr);
+
+        const bool ended = pressOnTitle(*game, c.keys);
+        const bool plays = c.outcome == NewRun || c.outcome == Continued;
+        EXPECT_EQ(ended, c.outcome != Stays);
+        EXPECT_EQ(game->nextState(), plays ? static_cast<GameState*>(game->mainState()) : nullptr);
+        EXPECT_EQ(game->mainState()->resumeLevel(), c.outcome == Continued ? 60u : 0u);
+        EXPECT_EQ(menu.list().entries()[TitleMenu::ContinueRow].state, c.saved == Good ? Enabled : Disabled);
+        EXPECT_EQ(menu.confirmation() != nullptr, c.asking);
+        EXPECT_EQ(menu.question().find("level 60") != std::string::npos, c.asking) << menu.question();
+        // The title only reads the run: a new one is written when its first battle begins.
+        EXPECT_EQ(std::filesystem::exists(file), c.saved == Good);
+        if (c.saved == Broken) {
+            EXPECT_EQ(reports(), reported + 1);
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file).concat(".broken")));
+        }
+    }
+}
+
+TEST_F(ScreenFixture, AGamepadDrivesTheTitlesMenuAndItsYesNo)
+{
+    // The window may be behind the test's own: gamepads count even so.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    vorn_test::VirtualPad pad("pad");
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    game->sys()->dispatchPendingEvents();
+    const SDL_GameControllerButton Up = SDL_CONTROLLER_BUTTON_DPAD_UP, Down = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                   A = SDL_CONTROLLER_BUTTON_A, B = SDL_CONTROLLER_BUTTON_B,
+                                   Start = SDL_CONTROLLER_BUTTON_START;
+    const struct {
+        const char* what;
+        std::vector<SDL_GameControllerButton> buttons;
+        bool plays;
+        unsigned resumes;
+    } cases[] = {
+        {"Start continues at once", {Start}, true, 60},
+        {"up to Start, A asks, B is No, then down and A continues", {Up, A, B, Down, A}, true, 60},
+        {"up to Start, A asks, up to Yes, A starts anew", {Up, A, Up, A}, true, 0},
+        {"up past Start to Quit, A", {Up, Up, A}, false, 0},
+    };
+    const std::filesystem::path file = game->runFile().path();
+    std::filesystem::create_directories(file.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file) << savedRunText60;
+        game->mainState()->startNewRun();
+        game->setNextState(nullptr);
+        EXPECT_TRUE(pressOnTitle(*game, c.buttons.size(), [&](size_t i, bool down) { pad.button(c.buttons[i], down); }))
+            << "the screen ended on its own";
+        EXPECT_EQ(game->nextState(), c.plays ? static_cast<GameState*>(game->mainState()) : nullptr);
+        EXPECT_EQ(game->mainState()->resumeLevel(), c.resumes);
+        // The press that ended the screen is still down: let go before the next case.
+        for (SDL_GameControllerButton button : c.buttons) pad.button(button, false);
+        game->sys()->dispatchPendingEvents();
+    }
+}
+
+TEST_F(ScreenFixture, LeavingTheCreditsClearsTheSavedRunAndTheyHaveNoMenu)
+{
+    const std::filesystem::path file = game->runFile().path();
+    const struct {
+        const char* what;
+        std::vector<SDL_Scancode> keys;
+        bool newRun;
+    } cases[] = {
+        {"Down is nothing, Space starts a new run", {SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE}, true},
+        {"Return starts a new run", {SDL_SCANCODE_RETURN}, true},
+        {"the window closed", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << savedRunText60;
+        game->splashState()->setImage("credits.png");
+        game->setNextState(nullptr);
+        game->mainState()->continueRun(SavedRun{60, {}, 2});
+        EXPECT_FALSE(game->splashState()->showsTitle());
+        EXPECT_EQ(pressOnTitle(*game, c.keys), c.newRun);
+        EXPECT_EQ(game->nextState(), c.newRun ? static_cast<GameState*>(game->mainState()) : nullptr);
+        EXPECT_EQ(game->mainState()->resumeLevel(), c.newRun ? 0u : 60u);
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the run is complete";
+    }
+    // Back on the title there is nothing to continue.
+    game->splashState()->setImage("splash.png");
+    EXPECT_FALSE(pressOnTitle(*game, {SDL_SCANCODE_ESCAPE}));
+    EXPECT_EQ(game->splashState()->titleMenu().list().entries()[TitleMenu::ContinueRow].state, Disabled);
+}
+
+namespace {
+
+// A page that notes what the title asks of it; it closes itself after a number of frames, as
+// a page's own cancel would close it.
+struct NotedPage final : OverlayPage {
+    explicit NotedPage(int open) : framesOpen(open) {}
+    int framesOpen;
+    bool shown = false;
+    float height = 0;
+    int frames = 0, keys = 0;
+    void open(float viewHeight) override
+    {
+        shown = true;
+        height = viewHeight;
+        frames = 0;
+    }
+    bool isOpen() const override { return shown; }
+    void processInput() override { shown = ++frames < framesOpen; }
+    void render(zeph::Renderer*) const override {}
+    bool handleKey(const SDL_KeyboardEvent&) override { return ++keys, true; }
+};
+
+} // namespace
+
+TEST_F(ScreenFixture, ThePagesGivenToTheTitleAreRowsThatTakeTheKeysWhileOpen)
+{
+    // Options closes after a key's worth of frames; Controls stays.
+    NotedPage options(4), controls(1000);
+    ScreenState* screen = game->splashState();
+    const TitleMenu& menu = screen->titleMenu();
+    std::vector<std::string> own;
+    for (const MenuEntry& e : menu.list().entries()) own.push_back(e.label);
+    EXPECT_EQ(own, (std::vector<std::string>{"Start", "Continue", "Options", "Quit"})) << "the title's own pages";
+    screen->setPages({{"Options", &options}, {"Controls", &controls}});
+    std::vector<std::string> rows;
+    for (const MenuEntry& e : menu.list().entries()) rows.push_back(e.label);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Start", "Continue", "Options", "Controls", "Quit"}));
+
+    const SDL_Scancode Down = SDL_SCANCODE_DOWN, Ret = SDL_SCANCODE_RETURN;
+    // Options opens; the Down held while it is open is its own, and it closes; then Controls.
+    EXPECT_FALSE(pressOnTitle(*game, {Down, Ret, Down, Down, Ret}));
+    EXPECT_EQ(options.height, 360.0f);
+    EXPECT_GE(options.frames, 4);
+    EXPECT_FALSE(options.isOpen());
+    ASSERT_TRUE(controls.isOpen()) << "the list went on from Options once its page closed";
+    EXPECT_EQ(menu.page(), &controls);
+    EXPECT_EQ(game->nextState(), nullptr);
+
+    // Key events reach the open page first, and nothing else once it is closed.
+    SDL_KeyboardEvent key{};
+    key.keysym.scancode = SDL_SCANCODE_A;
+    EXPECT_TRUE(screen->handleKey(key));
+    EXPECT_EQ(controls.keys, 1);
+    controls.shown = false;
+    EXPECT_FALSE(screen->handleKey(key));
+    EXPECT_EQ(controls.keys, 1);
+    EXPECT_EQ(options.keys, 0);
+}
+
+TEST_F(ScreenFixture, TheMenuCoversThePictureLegiblyAndTheYesNosQuestionTakesThePromptsPlace)
+{
+    for (const char* file : {"8-bit_operator+_regular_23.json", "8-bit_operator+_regular_23.png", "menu.png"})
+        std::filesystem::copy_file(std::filesystem::path(VORN_TEST_DATA_DIR) / file, dir.path() / file);
+    game->shutdown();
+    game = std::make_unique<Game>(1, argv);
+    ASSERT_TRUE(game->initialize()) << game->startupError();
+    std::filesystem::create_directories(game->runFile().path().parent_path());
+    std::ofstream(game->runFile().path()) << savedRunText60;
+    ScreenState* screen = game->splashState();
+    screen->setClock([] { return uint64_t(0); }); // the prompt shown
+    const TitleMenu& menu = screen->titleMenu();
+
+    int w = 0, h = 0;
+    auto capture = [&] { return vorn_test::captureWindow(game->window()->sdlWindow(), &w, &h); };
+    // The window's pixels inside a box of view units (y upwards), two pixels per unit.
+    auto inside = [&](const std::vector<Pixel>& pixels, float x, float y, float bw, float bh) {
+        std::vector<Pixel> out;
+        for (int row = int(2 * (360 - y - bh)); row < int(2 * (360 - y)); ++row)
+            for (int col = int(2 * x); col < int(2 * (x + bw)); ++col) out.push_back(pixels[size_t(row * w + col)]);
+        return out;
+    };
+    // Within a box's border: the skin's corners are round.
+    auto boxOf = [&](const std::vector<Pixel>& pixels, const Menu& m) {
+        const zeph::Vector3& at = m.frame().position;
+        return inside(pixels, at.x() + 6, at.y() + 6, float(m.width()) - 12, float(m.height()) - 12);
+    };
+    auto has = [](const std::vector<Pixel>& pixels, Pixel p) {
+        return std::find(pixels.begin(), pixels.end(), p) != pixels.end();
+    };
+
+    std::vector<Pixel> first;
+    screen->setEventWait([&] {
+        first = capture();
+        screen->quit();
+    });
+    screen->run();
+    ASSERT_EQ(w, 1280);
+    const std::vector<Pixel> list = boxOf(first, menu.list());
+    ASSERT_FALSE(list.empty());
+    // A box of its own over the red and green quadrants, with white letters on it.
+    EXPECT_FALSE(has(list, red) || has(list, green)) << "the picture shows through the menu";
+    EXPECT_TRUE(has(list, white));
+    EXPECT_EQ(menu.list().frame().position.x(), layout.titleMenuLeft);
+    EXPECT_EQ(menu.list().frame().position.y() + float(menu.list().height()), layout.titleMenuTop);
+
+    // Start asks: its Yes/No beside the list, the question where the prompt was.
+    EXPECT_FALSE(pressOnTitle(*game, {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}));
+    ASSERT_NE(menu.confirmation(), nullptr);
+    const std::vector<Pixel> asking = capture();
+    const std::vector<Pixel> yesNo = boxOf(asking, *menu.confirmation());
+    EXPECT_FALSE(has(yesNo, red) || has(yesNo, green));
+    EXPECT_TRUE(has(yesNo, white));
+    EXPECT_GE(menu.confirmation()->frame().position.x(), layout.titleMenuLeft + float(menu.list().width()));
+    const std::vector<Pixel> promptLine = inside(first, 0, 0, 640, 40), questionLine = inside(asking, 0, 0, 640, 40);
+    EXPECT_TRUE(has(questionLine, white));
+    EXPECT_NE(questionLine, promptLine);
 }
