@@ -25,6 +25,7 @@
 #include "battle.h"
 #include "battle_events.h"
 #include "battle_help.h"
+#include "controls_page.h"
 #include "game_state.h"
 #include "knowledge.h"
 #include "menu.h"
@@ -57,6 +58,8 @@ public:
     // Loads the screen first if nothing did.
     void run() override;
     void quit() override;
+    // Keys go to the pause menu's open page first.
+    bool handleKey(const SDL_KeyboardEvent& key) override;
 
     // What the battle asks of its screen.
     void addMessage(const std::string& text) override;
@@ -92,6 +95,8 @@ private:
     void _loadRules();
     void _setUpLoop();
     void _mapInputs();
+    // Binds the keys as the player's settings have them, afresh.
+    void _mapKeys();
     void _loadAssets();
     void _buildAnimations();
     void _buildFrames();
@@ -296,6 +301,7 @@ private:
     std::unique_ptr<Menu> _curseMenu;
     std::unique_ptr<Menu> _targetMenu;
     std::unique_ptr<Menu> _summonMenu;
+    std::unique_ptr<ControlsPage> _controlsPage;
     std::unique_ptr<PauseMenu> _pauseMenu;
 
     // The battle and what outlives it.

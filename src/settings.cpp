@@ -74,6 +74,7 @@ Settings settingsFromText(const std::string& text, const std::string& fileName, 
         else
             wrong.push_back("\"difficulty\" (not gentle, normal or hard)");
     }
+    if (doc.isMember("keys")) settings.keys = keyBindingsFromJson(doc["keys"], wrong);
     if (!wrong.empty()) {
         std::string list;
         for (const std::string& w : wrong) list += (list.empty() ? "" : ", ") + w;
@@ -90,6 +91,7 @@ bool SettingsFile::save(const Settings& settings)
     doc["volume"] = settings.volume;
     doc["muted"] = settings.muted;
     doc["difficulty"] = settings.difficulty;
+    doc["keys"] = keyBindingsToJson(settings.keys);
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     const std::string text = Json::writeString(builder, doc) + "\n";

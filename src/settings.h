@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "key_bindings.h"
 #include "zeph/core/log.h"
 
 struct Settings {
@@ -10,10 +11,12 @@ struct Settings {
     int volume = 100; // master volume in percent, over the game's own volumes
     bool muted = false;
     std::string difficulty = "normal"; // a name findDifficulty() knows
+    KeyBindings keys{}; // braces: a Settings may still be brace-initialised without it
 
     bool operator==(const Settings& o) const
     {
-        return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted && difficulty == o.difficulty;
+        return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted && difficulty == o.difficulty &&
+               keys == o.keys;
     }
 };
 

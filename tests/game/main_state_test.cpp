@@ -1798,21 +1798,35 @@ TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
     const SDL_Scancode P = SDL_SCANCODE_P, Down = SDL_SCANCODE_DOWN, Up = SDL_SCANCODE_UP,
                        Ok = SDL_SCANCODE_RETURN, Esc = SDL_SCANCODE_ESCAPE;
     enum Next { Battle, Title, Nothing };
+    // ToTitle and ToQuit stand for the Downs from Resume to that row, wherever the pages put it.
+    const SDL_Scancode ToTitle = SDL_SCANCODE_UNKNOWN, ToQuit = SDL_NUM_SCANCODES;
     const struct {
         const char* what;
         std::vector<SDL_Scancode> keys;
         bool open, asking;
         Next next;
     } cases[] = {
-        {"Quit asks, on No", {P, Down, Down, Ok}, true, true, Battle},
-        {"Quit, No", {P, Down, Down, Ok, Ok}, true, false, Battle},
-        {"Quit, Escape is No", {P, Down, Down, Ok, Esc}, true, false, Battle},
-        {"Quit, Yes ends the game", {P, Down, Down, Ok, Up, Ok}, false, false, Nothing},
-        {"Return to title, No", {P, Down, Ok, Ok}, true, false, Battle},
-        {"Return to title, Yes", {P, Down, Ok, Up, Ok}, false, false, Title},
+        {"Quit asks, on No", {P, ToQuit, Ok}, true, true, Battle},
+        {"Quit, No", {P, ToQuit, Ok, Ok}, true, false, Battle},
+        {"Quit, Escape is No", {P, ToQuit, Ok, Esc}, true, false, Battle},
+        {"Quit, Yes ends the game", {P, ToQuit, Ok, Up, Ok}, false, false, Nothing},
+        {"Return to title, No", {P, ToTitle, Ok, Ok}, true, false, Battle},
+        {"Return to title, Yes", {P, ToTitle, Ok, Up, Ok}, false, false, Title},
     };
+    const auto& rows = ms->pauseMenu().list().entries();
+    const auto rowOf = [&rows](const std::string& label) {
+        return unsigned(std::find_if(rows.begin(), rows.end(), [&](const MenuEntry& e) { return e.label == label; }) -
+                        rows.begin());
+    };
+    ASSERT_LT(rowOf("Quit"), rows.size());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<SDL_Scancode> keys;
+        for (const SDL_Scancode key : c.keys)
+            if (key == ToTitle || key == ToQuit)
+                keys.insert(keys.end(), rowOf(key == ToQuit ? "Quit" : "Return to title"), Down);
+            else
+                keys.push_back(key);
         probe->startBattle(20);
         probe->messages().clear();
         probe->setState(TurnsRunning);
@@ -1821,7 +1835,7 @@ TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
         // What would follow were nothing chosen: this screen again.
         game->setNextState(ms);
         frame();
-        for (const SDL_Scancode key : c.keys) {
+        for (const SDL_Scancode key : keys) {
             // A message of the battle waits under the menu.
             if (key == P) ms->addMessage("A word of the battle.");
             press(key);
@@ -1858,7 +1872,7 @@ TEST_F(PauseMenuTest, TheMenuIsDrawnInTheMiddleAndCoversNoBar)
     ASSERT_TRUE(ms->pauseMenu().isOpen());
     EXPECT_NE(vorn_test::readPixels(cx - 20 * scale, cy - 10 * scale, 40 * scale, 20 * scale), middle)
         << "the menu shows in the middle";
-    for (const SDL_Scancode key : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}) press(key);
+    for (const SDL_Scancode key : {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}) press(key); // Up wraps round to Quit
     ASSERT_NE(ms->pauseMenu().confirmation(), nullptr) << "Quit asks";
     EXPECT_GE(ms->pauseMenu().confirmation()->frame().position.y(), layout.panelHeight) << "its Yes/No stays off the panel";
     const auto withMenu = readBars();
