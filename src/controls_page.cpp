@@ -14,10 +14,6 @@ namespace {
 constexpr const ControlsPageStyle& style = controlsStyle;
 constexpr unsigned choices = ControlsPage::resetRow + 1;
 
-// The gamepad's buttons for each action, in KeyAction's order; the left stick moves as the d-pad.
-constexpr const char* padButtons[keyActionCount] = {
-    "D-pad, stick up", "D-pad, stick down", "A, Start, right", "B, left", "Back", "", "", "", ""};
-
 zeph::Vector4 color(const std::array<float, 4>& c) { return zeph::Vector4(c[0], c[1], c[2], c[3]); }
 
 bool justPressed(const zeph::Input* input) { return input && input->justPressed(); }
@@ -34,6 +30,14 @@ ControlsPage::ControlsPage(const zeph::Sprite* skin, Font* font, const MenuInput
                           rows * style.rowStep + 2 * style.vInset);
 }
 
+const char* ControlsPage::padButtons(KeyAction action)
+{
+    // In KeyAction's order; the left stick moves as the d-pad, whose right and left are ok and cancel.
+    static constexpr const char* buttons[keyActionCount] = {
+        "D-pad, stick up", "D-pad, stick down", "A, Start, right", "B, left", "Back", "", "", "", ""};
+    return buttons[unsigned(action)];
+}
+
 std::vector<ControlsPage::Row> ControlsPage::_rows() const
 {
     std::vector<Row> rows;
@@ -41,10 +45,10 @@ std::vector<ControlsPage::Row> ControlsPage::_rows() const
     for (unsigned a = 0; a < keyActionCount; ++a) {
         const KeyActionInfo& info = keyActionInfo(KeyAction(a));
         const bool asked = _waiting && _selected == a;
-        rows.push_back({info.label, asked ? "" : keyName(_bindings.key(KeyAction(a))), info.fixedText, padButtons[a],
+        rows.push_back({info.label, asked ? "" : keyName(_bindings.key(KeyAction(a))), info.fixedText, padButtons(KeyAction(a)),
                         int(a), false});
     }
-    rows.push_back({debugKey().what, "", keyName(debugKey().key), "", -1, false});
+    rows.push_back({debugKey().what, "", keyName(debugKey().key), "", -1, true});
     rows.push_back({resetLabel, "", "", "", int(resetRow), false});
     rows.push_back({escapeNote, "", "", "", -1, true});
     return rows;

@@ -14,7 +14,7 @@ const std::array<KeyActionInfo, keyActionCount>& actions()
         {"ok", "ok", SDL_SCANCODE_RIGHT, {SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE}, "Return, Space"},
         {"cancel", "cancel", SDL_SCANCODE_LEFT, {SDL_SCANCODE_ESCAPE}, "Escape"},
         // Escape pauses only when no menu or message takes it: the battle screen decides.
-        {"pause", "pause", SDL_SCANCODE_P, {}, "Escape when nothing is open"},
+        {"pause", "pause", SDL_SCANCODE_P, {}, "Escape"},
         {"mute", "mute", SDL_SCANCODE_M, {}, ""},
         {"volume_down", "volume down", SDL_SCANCODE_MINUS, {SDL_SCANCODE_KP_MINUS}, "Keypad -"},
         {"volume_up", "volume up", SDL_SCANCODE_EQUALS, {SDL_SCANCODE_KP_PLUS}, "Keypad +"},

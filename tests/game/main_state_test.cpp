@@ -102,6 +102,8 @@ struct MainStateProbe {
     void holdFall(uint64_t ns) { m._fallHoldNs = ns; }
     bool running() { return m._running; }
     Knowledge& knowledge() { return m._knowledge; }
+    ControlsPage& controls() { return *m._controlsPage; }
+    void mapKeys() { m._mapKeys(); }
     // The minions shown, in their places: each one's picture and its HP number.
     std::vector<std::pair<EntityRef, EntityRef>> minions()
     {
@@ -1877,6 +1879,190 @@ TEST_F(PauseMenuTest, TheMenuIsDrawnInTheMiddleAndCoversNoBar)
     EXPECT_GE(ms->pauseMenu().confirmation()->frame().position.y(), layout.panelHeight) << "its Yes/No stays off the panel";
     const auto withMenu = readBars();
     for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMenu[k], bars[k]) << "bar " << k << " is covered";
+}
+
+// The controls page, opened from the pause menu; keys come as the player's would, an event and
+// the key held for a few frames.
+class ControlsPageTest : public PauseMenuTest {
+protected:
+    void SetUp() override
+    {
+        PauseMenuTest::SetUp();
+        if (HasFatalFailure()) return;
+        game->setKeyBindings(KeyBindings());
+        probe->mapKeys();
+        frame();
+    }
+    void tap(SDL_Scancode key)
+    {
+        SDL_Event e{};
+        e.type = e.key.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = key;
+        SDL_PushEvent(&e);
+        press(key);
+        e.type = e.key.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        frame();
+    }
+    // P, then down to the row "Controls" and ok on it, with the keys as bound now.
+    void openControls()
+    {
+        const KeyBindings& keys = game->settings().keys;
+        tap(keys.key(KeyAction::Pause));
+        ASSERT_TRUE(ms->pauseMenu().isOpen());
+        const auto& rows = ms->pauseMenu().list().entries();
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const MenuEntry& e) { return e.label == "Controls"; });
+        ASSERT_NE(row, rows.end());
+        for (auto r = rows.begin(); r != row; ++r) tap(keys.key(KeyAction::Down));
+        tap(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(ms->pauseMenu().page(), &probe->controls());
+    }
+    KeyBindings savedKeys() { return SettingsFile(game->settingsPath(), game->log()).load().keys; }
+};
+
+KeyBindings boundTo(KeyAction action, SDL_Scancode key)
+{
+    KeyBindings keys;
+    EXPECT_EQ(keys.bind(action, key), "");
+    return keys;
+}
+
+TEST_F(ControlsPageTest, KeySequencesBindRefuseGiveUpAndReset)
+{
+    const SDL_Scancode Up = SDL_SCANCODE_UP, Down = SDL_SCANCODE_DOWN, Ret = SDL_SCANCODE_RETURN,
+                       Esc = SDL_SCANCODE_ESCAPE, Z = SDL_SCANCODE_Z, W = SDL_SCANCODE_W;
+    const KeyBindings defaults;
+    const struct {
+        const char* what;
+        std::vector<SDL_Scancode> keys;
+        KeyBindings bound;
+        const char* message;
+        bool waiting, open;
+        unsigned selected;
+    } cases[] = {
+        {"ok waits for a key", {Ret}, defaults, ControlsPage::prompt, true, true, 0},
+        {"a new key for ok", {Down, Down, Ret, Z}, boundTo(KeyAction::Ok, Z), "", false, true, 2},
+        {"another action's key", {Ret, Down}, defaults, "Down is already bound to down", false, true, 0},
+        {"a fixed key", {Down, Down, Ret, SDL_SCANCODE_SPACE}, defaults, "Space is kept for ok", false, true, 2},
+        {"F1 is refused and skips nothing", {Ret, SDL_SCANCODE_F1}, defaults,
+         "F1 is kept for skip to a stronger party", false, true, 0},
+        {"M while waiting is a key, not the mute", {Ret, SDL_SCANCODE_M}, defaults, "M is already bound to mute",
+         false, true, 0},
+        {"P while waiting leaves the menu open", {Ret, SDL_SCANCODE_P}, defaults, "P is already bound to pause",
+         false, true, 0},
+        {"Escape gives up waiting", {Down, Ret, Esc}, defaults, "", false, true, 1},
+        {"Escape then closes the page", {Ret, Esc, Esc}, defaults, "", false, false, 0},
+        {"a new key moves the cursor at once", {Ret, W, W}, boundTo(KeyAction::Up, W), "", false, true,
+         ControlsPage::resetRow},
+        {"the old key no longer does", {Ret, W, Up}, boundTo(KeyAction::Up, W), "", false, true, 0},
+        {"the reset, up from the first row", {Down, Down, Ret, Z, Up, Up, Up, Ret}, defaults, ControlsPage::resetDone,
+         false, true, ControlsPage::resetRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openControls();
+        if (HasFatalFailure()) return;
+        const bool muted = game->settings().muted;
+        for (const SDL_Scancode key : c.keys) tap(key);
+        const ControlsPage& page = probe->controls();
+        EXPECT_EQ(page.bindings(), c.bound);
+        EXPECT_EQ(game->settings().keys, c.bound) << "the game has the new keys at once";
+        EXPECT_EQ(savedKeys(), c.bound) << "and they are saved";
+        EXPECT_EQ(page.message(), c.message);
+        EXPECT_EQ(page.waiting(), c.waiting);
+        EXPECT_EQ(page.isOpen(), c.open);
+        EXPECT_EQ(page.selected(), c.selected);
+        EXPECT_TRUE(ms->pauseMenu().isOpen()) << "the pause menu stays";
+        EXPECT_EQ(game->settings().muted, muted);
+        EXPECT_NE(ms->state(), BattleOver) << "nothing skipped the battle";
+        // Back to the battle, with the defaults again.
+        if (page.waiting()) tap(Esc);
+        game->setKeyBindings(defaults);
+        probe->mapKeys();
+        tap(SDL_SCANCODE_P);
+        ASSERT_FALSE(ms->pauseMenu().isOpen());
+    }
+}
+
+TEST_F(ControlsPageTest, AReboundKeyWorksInBattleAndTheOldOneNoLonger)
+{
+    // ok on Z and mute on N, chosen on the page.
+    openControls();
+    if (HasFatalFailure()) return;
+    for (const SDL_Scancode key : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_Z,
+                                   SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+                                   SDL_SCANCODE_N, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P})
+        tap(key);
+    ASSERT_FALSE(ms->pauseMenu().isOpen());
+    ASSERT_EQ(game->settings().keys.key(KeyAction::Ok), SDL_SCANCODE_Z);
+    ASSERT_EQ(game->settings().keys.key(KeyAction::Mute), SDL_SCANCODE_N);
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        bool dismisses, mutes;
+    } cases[] = {
+        {"the old ok", SDL_SCANCODE_RIGHT, false, false},
+        {"the new ok", SDL_SCANCODE_Z, true, false},
+        {"Return, always ok", SDL_SCANCODE_RETURN, true, false},
+        {"the old mute", SDL_SCANCODE_M, false, false},
+        {"the new mute", SDL_SCANCODE_N, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->messages().clear();
+        ms->addMessage("A word of the battle.");
+        const bool muted = game->settings().muted;
+        tap(c.key);
+        EXPECT_EQ(probe->messages().empty(), c.dismisses);
+        EXPECT_EQ(game->settings().muted != muted, c.mutes);
+        EXPECT_FALSE(ms->pauseMenu().isOpen());
+    }
+}
+
+TEST_F(ControlsPageTest, ThePageFitsTheViewAndNoColumnRunsIntoTheNext)
+{
+    openControls();
+    if (HasFatalFailure()) return;
+    const ControlsPage& page = probe->controls();
+    const Frame& f = page.frame();
+    EXPECT_GE(f.position.x(), 0);
+    EXPECT_LE(f.position.x() + f.size.x(), 640);
+    EXPECT_GE(f.position.y(), 0);
+    EXPECT_LE(f.position.y() + f.size.y(), probe->viewBox().max().y());
+    EXPECT_FLOAT_EQ(f.position.x() * 2 + f.size.x(), 640) << "centred";
+
+    const Font* font = probe->font();
+    const ControlsPageStyle& s = controlsStyle;
+    auto fits = [font](const std::string& text, float width) { return float(font->textWidth(text)) < width; };
+    // Any key the player may bind and its name with it, from the longest names SDL gives common keys.
+    for (const char* key : {"Keypad Enter", "Backspace", "PrintScreen", "ScrollLock", "Right"})
+        EXPECT_TRUE(fits(key, s.fixedX - s.keyX)) << key;
+    for (unsigned a = 0; a < keyActionCount; ++a) {
+        const KeyActionInfo& info = keyActionInfo(KeyAction(a));
+        SCOPED_TRACE(info.id);
+        EXPECT_TRUE(fits(info.label, s.keyX));
+        EXPECT_TRUE(fits(info.fixedText, s.padX - s.fixedX));
+        EXPECT_TRUE(fits(keyName(info.defaultKey), s.fixedX - s.keyX));
+        EXPECT_LE(font->textWidth(ControlsPage::padButtons(KeyAction(a))), s.padWidth);
+    }
+    EXPECT_TRUE(fits(debugKey().what, s.fixedX)) << "its label spans the key column, empty on its row";
+    const float line = s.padX + s.padWidth;
+    EXPECT_LE(f.size.x(), 2 * s.hInset + s.cursorWidth + line);
+    for (const std::string& text :
+         {std::string(ControlsPage::escapeNote), std::string(ControlsPage::resetDone),
+          KeyBindings().refusal(KeyAction::Ok, SDL_SCANCODE_F1), KeyBindings().refusal(KeyAction::Up, SDL_SCANCODE_MINUS)})
+        EXPECT_TRUE(fits(text, line)) << text;
+    EXPECT_TRUE(fits(ControlsPage::prompt, s.fixedX));
+
+    // Drawn over the pause menu's list, which it hides.
+    const int scale = game->window()->width() / 640;
+    const int top = int(f.position.y() + f.size.y()) * scale;
+    const auto withPage = vorn_test::readPixels(0, top - 40 * scale, 640 * scale, 30 * scale);
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(ms->pauseMenu().page(), nullptr);
+    EXPECT_NE(vorn_test::readPixels(0, top - 40 * scale, 640 * scale, 30 * scale), withPage);
 }
 
 TEST_F(MainStateTest, AGamepadDrivesTheMenusAndMayGoAwayMidBattle)
