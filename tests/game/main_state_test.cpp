@@ -1893,9 +1893,28 @@ protected:
         probe->mapKeys();
         frame();
     }
+    // Stands for Return's auto-repeat in a sequence, as if still held: one event, then the release.
+    static constexpr SDL_Scancode ReturnRepeat = SDL_NUM_SCANCODES;
     void tap(SDL_Scancode key)
     {
         SDL_Event e{};
+        if (key == ReturnRepeat) {
+            {
+                HeldKey held(SDL_SCANCODE_RETURN);
+                e.type = e.key.type = SDL_KEYDOWN;
+                e.key.state = SDL_PRESSED;
+                e.key.repeat = 1;
+                e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+                SDL_PushEvent(&e);
+                frame();
+            }
+            e.type = e.key.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            e.key.repeat = 0;
+            SDL_PushEvent(&e);
+            frame();
+            return;
+        }
         e.type = e.key.type = SDL_KEYDOWN;
         e.key.state = SDL_PRESSED;
         e.key.keysym.scancode = key;
@@ -1943,6 +1962,8 @@ TEST_F(ControlsPageTest, KeySequencesBindRefuseGiveUpAndReset)
         unsigned selected;
     } cases[] = {
         {"ok waits for a key", {Ret}, defaults, ControlsPage::prompt, true, true, 0},
+        {"ok held: its auto-repeat is no key to bind", {Ret, ReturnRepeat, ReturnRepeat}, defaults,
+         ControlsPage::prompt, true, true, 0},
         {"a new key for ok", {Down, Down, Ret, Z}, boundTo(KeyAction::Ok, Z), "", false, true, 2},
         {"another action's key", {Ret, Down}, defaults, "Down is already bound to down", false, true, 0},
         {"a fixed key", {Down, Down, Ret, SDL_SCANCODE_SPACE}, defaults, "Space is kept for ok", false, true, 2},
@@ -2019,6 +2040,35 @@ TEST_F(ControlsPageTest, AReboundKeyWorksInBattleAndTheOldOneNoLonger)
         EXPECT_EQ(game->settings().muted != muted, c.mutes);
         EXPECT_FALSE(ms->pauseMenu().isOpen());
     }
+}
+
+TEST_F(ControlsPageTest, AGamepadMovesOnThePageAndItsBGivesUpWaitingThenCloses)
+{
+    auto pad = std::make_unique<vorn_test::VirtualPad>();
+    ASSERT_TRUE(pad->ok()) << pad->error();
+    openControls();
+    if (HasFatalFailure()) return;
+    const ControlsPage& page = probe->controls();
+    const struct {
+        const char* what;
+        SDL_GameControllerButton button;
+        unsigned selected;
+        bool waiting, open;
+    } steps[] = {
+        {"the d-pad moves down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1, false, true},
+        {"A waits for a key", SDL_CONTROLLER_BUTTON_A, 1, true, true},
+        {"B gives up waiting", SDL_CONTROLLER_BUTTON_B, 1, false, true},
+        {"B closes the page", SDL_CONTROLLER_BUTTON_B, 1, false, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        press(*pad, s.button);
+        EXPECT_EQ(page.selected(), s.selected);
+        EXPECT_EQ(page.waiting(), s.waiting);
+        EXPECT_EQ(page.isOpen(), s.open);
+        EXPECT_TRUE(ms->pauseMenu().isOpen());
+    }
+    EXPECT_EQ(game->settings().keys, KeyBindings());
 }
 
 TEST_F(ControlsPageTest, ThePageFitsTheViewAndNoColumnRunsIntoTheNext)
