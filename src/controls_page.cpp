@@ -45,8 +45,8 @@ std::vector<ControlsPage::Row> ControlsPage::_rows() const
     for (unsigned a = 0; a < keyActionCount; ++a) {
         const KeyActionInfo& info = keyActionInfo(KeyAction(a));
         const bool asked = _waiting && _selected == a;
-        rows.push_back({info.label, asked ? "" : keyName(_bindings.key(KeyAction(a))), info.fixedText, padButtons(KeyAction(a)),
-                        int(a), false});
+        rows.push_back({info.label, asked ? "" : keyName(_bindings.key(KeyAction(a))), info.fixedText,
+                        padButtons(KeyAction(a)), int(a), false});
     }
     rows.push_back({debugKey().what, "", keyName(debugKey().key), "", -1, true});
     rows.push_back({resetLabel, "", "", "", int(resetRow), false});

@@ -22,7 +22,7 @@ struct ControlsPageStyle {
     float keyX = 132, fixedX = 272, padX = 420, padWidth = 176;
     float textDz = 0.001f; // in front of the page's frame
     std::array<float, 4> textColor{{1, 1, 1, 1}};
-    std::array<float, 4> fixedColor{{0.5f, 0.5f, 0.5f, 1}};      // what cannot be changed, as a disabled entry
+    std::array<float, 4> fixedColor{{0.5f, 0.5f, 0.5f, 1}};     // what cannot be changed, as a disabled entry
     std::array<float, 4> messageColor{{1.0f, 0.94f, 0.62f, 1}}; // a refusal, a reset
 };
 

@@ -24,10 +24,7 @@ const std::array<KeyActionInfo, keyActionCount>& actions()
     return table;
 }
 
-bool isModifier(SDL_Scancode key)
-{
-    return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI;
-}
+bool isModifier(SDL_Scancode key) { return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI; }
 
 // Why no action may take the key, whatever else is bound; empty when one may.
 std::string fixedRefusal(SDL_Scancode key)
@@ -45,10 +42,7 @@ std::string fixedRefusal(SDL_Scancode key)
 
 } // namespace
 
-const KeyActionInfo& keyActionInfo(KeyAction action)
-{
-    return actions()[unsigned(action)];
-}
+const KeyActionInfo& keyActionInfo(KeyAction action) { return actions()[unsigned(action)]; }
 
 const ReservedKey& debugKey()
 {

@@ -148,10 +148,7 @@ void MainState::_mapKeys()
     _inputs.mapScanCode(_escapeInput, SDL_SCANCODE_ESCAPE);
 }
 
-bool MainState::handleKey(const SDL_KeyboardEvent& key)
-{
-    return _pauseMenu && _pauseMenu->handleKey(key);
-}
+bool MainState::handleKey(const SDL_KeyboardEvent& key) { return _pauseMenu && _pauseMenu->handleKey(key); }
 
 void MainState::_loadAssets()
 {

@@ -11,7 +11,7 @@ struct Settings {
     int volume = 100; // master volume in percent, over the game's own volumes
     bool muted = false;
     std::string difficulty = "normal"; // a name findDifficulty() knows
-    KeyBindings keys{}; // braces: a Settings may still be brace-initialised without it
+    KeyBindings keys{};                // braces: a Settings may still be brace-initialised without it
 
     bool operator==(const Settings& o) const
     {

@@ -126,11 +126,13 @@ TEST_F(KeysFile, AHandEditedBindingThatCannotServeFallsBackToItsDefaultWithOneWa
         {"one key", R"({"keys": {"ok": "Z"}})", with({{K::Ok, SDL_SCANCODE_Z}}), nullptr},
         {"names in any case", R"({"keys": {"ok": "z", "mute": "keypad enter"}})",
          with({{K::Ok, SDL_SCANCODE_Z}, {K::Mute, SDL_SCANCODE_KP_ENTER}}), nullptr},
-        {"two actions swapped", R"({"keys": {"up": "Down", "down": "Up"}})", [] {
+        {"two actions swapped", R"({"keys": {"up": "Down", "down": "Up"}})",
+         [] {
              KeyBindings k = with({{K::Up, SDL_SCANCODE_W}, {K::Down, SDL_SCANCODE_UP}});
              k.bind(K::Up, SDL_SCANCODE_DOWN);
              return k;
-         }(), nullptr},
+         }(),
+         nullptr},
         {"unknown actions ignored", R"({"keys": {"jump": "Q", "mute": "N"}})", with({{K::Mute, SDL_SCANCODE_N}}),
          nullptr},
         {"a name of no key", R"({"keys": {"ok": "Banana", "mute": "N"}})", with({{K::Mute, SDL_SCANCODE_N}}),
@@ -142,14 +144,21 @@ TEST_F(KeysFile, AHandEditedBindingThatCannotServeFallsBackToItsDefaultWithOneWa
         {"a modifier", R"({"keys": {"up": "Left Ctrl"}})", {}, "\"keys\" \"up\" (Left Ctrl cannot be bound)."},
         {"one key for two actions keeps the first", R"({"keys": {"up": "X", "down": "X"}})",
          with({{K::Up, SDL_SCANCODE_X}}), "\"keys\" \"down\" (X is bound twice)."},
-        {"a key another action still has by default", R"({"keys": {"mute": "Up"}})", {},
+        {"a key another action still has by default",
+         R"({"keys": {"mute": "Up"}})",
+         {},
          "\"keys\" \"mute\" (Up is bound twice)."},
-        {"an earlier action given a later one's default", R"({"keys": {"up": "Down"}})", {},
+        {"an earlier action given a later one's default",
+         R"({"keys": {"up": "Down"}})",
+         {},
          "\"keys\" \"up\" (Down is bound twice)."},
         {"a fall back that clashes in turn", R"({"keys": {"up": "Q", "down": "Q", "mute": "Down"}})",
-         with({{K::Up, SDL_SCANCODE_Q}}), "\"keys\" \"down\" (Q is bound twice), \"keys\" \"mute\" (Down is bound twice)."},
+         with({{K::Up, SDL_SCANCODE_Q}}),
+         "\"keys\" \"down\" (Q is bound twice), \"keys\" \"mute\" (Down is bound twice)."},
         {"not an object", R"({"keys": ["Up"]})", {}, "\"keys\" (not an object of action names and key names)."},
-        {"with the file's other mistakes", R"({"volume": 500, "keys": {"ok": "Banana"}})", {},
+        {"with the file's other mistakes",
+         R"({"volume": 500, "keys": {"ok": "Banana"}})",
+         {},
          "\"volume\" (not a whole number from 0 to 100), \"keys\" \"ok\" (names no key)."},
     };
     for (const auto& c : cases) {
