@@ -1,7 +1,7 @@
 #pragma once
 // The controls page: every key and gamepad button and what it does. Ok on an action's row
 // waits for the next key and binds it (Escape gives up waiting); a key that is taken is
-// refused with the reason under the list; the last row puts the default keys back.
+// refused with the reason under the list; one row puts the default keys back.
 #include <array>
 #include <functional>
 #include <string>

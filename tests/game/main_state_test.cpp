@@ -1893,20 +1893,22 @@ protected:
         probe->mapKeys();
         frame();
     }
-    // Stands for Return's auto-repeat in a sequence, as if still held: one event, then the release.
-    static constexpr SDL_Scancode ReturnRepeat = SDL_NUM_SCANCODES;
+    // Stands for Return held long enough to repeat: its press, two auto-repeats, the release.
+    static constexpr SDL_Scancode ReturnHeldLong = SDL_NUM_SCANCODES;
     void tap(SDL_Scancode key)
     {
         SDL_Event e{};
-        if (key == ReturnRepeat) {
+        if (key == ReturnHeldLong) {
             {
                 HeldKey held(SDL_SCANCODE_RETURN);
                 e.type = e.key.type = SDL_KEYDOWN;
                 e.key.state = SDL_PRESSED;
-                e.key.repeat = 1;
                 e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-                SDL_PushEvent(&e);
-                frame();
+                for (const uint8_t repeat : {0, 1, 1}) {
+                    e.key.repeat = repeat;
+                    SDL_PushEvent(&e);
+                    frame();
+                }
             }
             e.type = e.key.type = SDL_KEYUP;
             e.key.state = SDL_RELEASED;
@@ -1962,8 +1964,7 @@ TEST_F(ControlsPageTest, KeySequencesBindRefuseGiveUpAndReset)
         unsigned selected;
     } cases[] = {
         {"ok waits for a key", {Ret}, defaults, ControlsPage::prompt, true, true, 0},
-        {"ok held: its auto-repeat is no key to bind", {Ret, ReturnRepeat, ReturnRepeat}, defaults,
-         ControlsPage::prompt, true, true, 0},
+        {"ok held: its auto-repeat is no key to bind", {ReturnHeldLong}, defaults, ControlsPage::prompt, true, true, 0},
         {"a new key for ok", {Down, Down, Ret, Z}, boundTo(KeyAction::Ok, Z), "", false, true, 2},
         {"another action's key", {Ret, Down}, defaults, "Down is already bound to down", false, true, 0},
         {"a fixed key", {Down, Down, Ret, SDL_SCANCODE_SPACE}, defaults, "Space is kept for ok", false, true, 2},
