@@ -50,7 +50,8 @@ std::vector<ControlsPage::Row> ControlsPage::_rows() const
     }
     rows.push_back({debugKey().what, "", keyName(debugKey().key), "", -1, true});
     rows.push_back({resetLabel, "", "", "", int(resetRow), false});
-    rows.push_back({escapeNote, "", "", "", -1, true});
+    // While waiting, Escape does something else, said in its place.
+    rows.push_back({_waiting ? waitingHint : escapeNote, "", "", "", -1, true});
     return rows;
 }
 
@@ -116,18 +117,20 @@ bool ControlsPage::handleKey(const SDL_KeyboardEvent& key)
 {
     if (!_open || !_waiting) return false;
     if (key.repeat) return true;
-    _waiting = false;
-    _message.clear();
     if (key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        _waiting = false;
+        _message.clear();
         _cueOf(MenuCue::Cancel);
         return true;
     }
+    // A refused key says why and the wait goes on: a slip, or the Alt of Alt+Return, ends nothing.
     const KeyBindings before = _bindings;
     _message = _bindings.bind(KeyAction(_selected), key.keysym.scancode);
     if (!_message.empty()) {
         _cueOf(MenuCue::Refuse);
         return true;
     }
+    _waiting = false;
     _cueOf(MenuCue::Confirm);
     if (_bindings != before && _changed) _changed(_bindings);
     return true;
@@ -154,10 +157,5 @@ void ControlsPage::render(zeph::Renderer* renderer) const
         text(style.padX, style.fixedColor, row.pad);
         pen.y() -= style.rowStep;
     }
-    if (_waiting) {
-        text(0, style.textColor, _message);
-        text(style.fixedX, style.fixedColor, waitingHint);
-    } else {
-        text(0, style.messageColor, _message);
-    }
+    text(0, _message == prompt ? style.textColor : style.messageColor, _message);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The controls page: every key and gamepad button and what it does. Ok on an action's row
 // waits for the next key and binds it (Escape gives up waiting); a key that is taken is
-// refused with the reason under the list; one row puts the default keys back.
+// refused with the reason under the list, and the wait goes on; one row puts the default
+// keys back.
 #include <array>
 #include <functional>
 #include <string>
@@ -42,8 +43,9 @@ public:
     // come through handleKey(); a gamepad's cancel gives up waiting.
     void processInput() override;
     void render(zeph::Renderer* renderer) const override;
-    // While waiting for a key, takes every key: the first binds, or is refused, or (Escape)
-    // gives up; auto-repeats are taken and ignored. Otherwise takes none.
+    // While waiting for a key, takes every key: one that may be bound ends the wait, as
+    // Escape does; one refused leaves the reason as the message; auto-repeats are ignored.
+    // Otherwise takes none.
     bool handleKey(const SDL_KeyboardEvent& key) override;
     void setCue(Menu::Cue cue) { _cue = std::move(cue); }
 
@@ -51,7 +53,7 @@ public:
     static constexpr unsigned resetRow = keyActionCount;
     unsigned selected() const { return _selected; }
     bool waiting() const { return _waiting; }
-    // Under the list: the prompt while waiting, else why a key was refused, or nothing.
+    // Under the list: the prompt, why a key was refused, that the defaults are back, or nothing.
     const std::string& message() const { return _message; }
     const KeyBindings& bindings() const { return _bindings; }
     const Frame& frame() const { return _frame; }

@@ -1966,14 +1966,18 @@ TEST_F(ControlsPageTest, KeySequencesBindRefuseGiveUpAndReset)
         {"ok waits for a key", {Ret}, defaults, ControlsPage::prompt, true, true, 0},
         {"ok held: its auto-repeat is no key to bind", {ReturnHeldLong}, defaults, ControlsPage::prompt, true, true, 0},
         {"a new key for ok", {Down, Down, Ret, Z}, boundTo(KeyAction::Ok, Z), "", false, true, 2},
-        {"another action's key", {Ret, Down}, defaults, "Down is already bound to down", false, true, 0},
-        {"a fixed key", {Down, Down, Ret, SDL_SCANCODE_SPACE}, defaults, "Space is kept for ok", false, true, 2},
+        {"another action's key, and the wait goes on", {Ret, Down}, defaults, "Down is already bound to down", true,
+         true, 0},
+        {"a refused key, then a free one", {Ret, Down, Z}, boundTo(KeyAction::Up, Z), "", false, true, 0},
+        {"a fixed key", {Down, Down, Ret, SDL_SCANCODE_SPACE}, defaults, "Space is kept for ok", true, true, 2},
+        {"a modifier", {Ret, SDL_SCANCODE_LALT}, defaults, "Left Alt cannot be bound", true, true, 0},
         {"F1 is refused and skips nothing", {Ret, SDL_SCANCODE_F1}, defaults,
-         "F1 is kept for skip to a stronger party", false, true, 0},
+         "F1 is kept for skip to a stronger party", true, true, 0},
         {"M while waiting is a key, not the mute", {Ret, SDL_SCANCODE_M}, defaults, "M is already bound to mute",
-         false, true, 0},
+         true, true, 0},
         {"P while waiting leaves the menu open", {Ret, SDL_SCANCODE_P}, defaults, "P is already bound to pause",
-         false, true, 0},
+         true, true, 0},
+        {"Escape gives up after a refusal", {Ret, Down, Esc}, defaults, "", false, true, 0},
         {"Escape gives up waiting", {Down, Ret, Esc}, defaults, "", false, true, 1},
         {"Escape then closes the page", {Ret, Esc, Esc}, defaults, "", false, false, 0},
         {"a new key moves the cursor at once", {Ret, W, W}, boundTo(KeyAction::Up, W), "", false, true,
@@ -2101,11 +2105,14 @@ TEST_F(ControlsPageTest, ThePageFitsTheViewAndNoColumnRunsIntoTheNext)
     EXPECT_TRUE(fits(debugKey().what, s.fixedX)) << "its label spans the key column, empty on its row";
     const float line = s.padX + s.padWidth;
     EXPECT_LE(f.size.x(), 2 * s.hInset + s.cursorWidth + line);
+    KeyBindings longest;
+    longest.bind(KeyAction::VolumeDown, SDL_SCANCODE_KP_ENTER);
     for (const std::string& text :
-         {std::string(ControlsPage::escapeNote), std::string(ControlsPage::resetDone),
-          KeyBindings().refusal(KeyAction::Ok, SDL_SCANCODE_F1), KeyBindings().refusal(KeyAction::Up, SDL_SCANCODE_MINUS)})
+         {std::string(ControlsPage::escapeNote), std::string(ControlsPage::waitingHint),
+          std::string(ControlsPage::resetDone), std::string(ControlsPage::prompt),
+          KeyBindings().refusal(KeyAction::Ok, SDL_SCANCODE_F1),
+          longest.refusal(KeyAction::Up, SDL_SCANCODE_KP_ENTER)})
         EXPECT_TRUE(fits(text, line)) << text;
-    EXPECT_TRUE(fits(ControlsPage::prompt, s.fixedX));
 
     // Drawn over the pause menu's list, which it hides.
     const int scale = game->window()->width() / 640;
