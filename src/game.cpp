@@ -309,25 +309,33 @@ void Game::stepVolume(int delta)
     _showNote("Volume " + std::to_string(_settings.volume) + " %");
 }
 
+void Game::setKeyBindings(const KeyBindings& keys)
+{
+    if (keys == _settings.keys) return;
+    _settings.keys = keys;
+    _settingsFile.save(_settings);
+}
+
 bool Game::handleKey(const SDL_KeyboardEvent& key)
 {
+    // Only the screen shown can have a page open: the others take no key.
+    for (GameState* state : {static_cast<GameState*>(_splashState.get()), static_cast<GameState*>(_mainState.get())})
+        if (state && state->handleKey(key)) return true;
     const SDL_Scancode code = key.keysym.scancode;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    if (code == SDL_SCANCODE_F11 || (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
+    // Alt+Return first: Return alone is ok's.
+    const KeyAction action = _settings.keys.actionOf(code);
+    if (action == KeyAction::Fullscreen || (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
         if (!key.repeat) toggleFullscreen();
         return true;
     }
-    if (code == SDL_SCANCODE_M) {
+    if (action == KeyAction::Mute) {
         if (!key.repeat) toggleMute();
         return true;
     }
     // Held, the volume keys keep stepping.
-    if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS) {
-        stepVolume(-10);
-        return true;
-    }
-    if (code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS) {
-        stepVolume(10);
+    if (action == KeyAction::VolumeDown || action == KeyAction::VolumeUp) {
+        stepVolume(action == KeyAction::VolumeUp ? 10 : -10);
         return true;
     }
     return false;

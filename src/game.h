@@ -83,6 +83,8 @@ public:
     void toggleMute();
     // Moves the master volume by delta percent, within 0 to 100; this unmutes too.
     void stepVolume(int delta);
+    // The player's keys, saved at once; the shared keys follow them from the next key on.
+    void setKeyBindings(const KeyBindings& keys);
     // The short note a change leaves on screen ("Volume 70 %", "Muted"), for noteNs after
     // it; empty when there is none.
     std::string note() const;
@@ -90,7 +92,8 @@ public:
     std::string noteAt(uint64_t timeNs) const;
     uint64_t noteStart() const { return _noteStart; }
     static constexpr uint64_t noteNs = 1000000000;
-    // The keys every screen shares (full screen, volume, mute); true for one it took.
+    // The keys every screen shares (full screen, volume, mute), as bound; true for one it
+    // took. A page open on a screen sees the key first.
     bool handleKey(const SDL_KeyboardEvent& key);
 
     // A screen's frame once its batches are filled, for the view fitPixelViewport gave for the

@@ -121,26 +121,18 @@ void MainState::_setUpLoop()
 
 void MainState::_mapInputs()
 {
-    // The four menu actions first, then their keys, then the debug key.
+    // The four menu actions first, then the debug key, the pause and Escape; the keys follow
+    // the settings, the gamepad's buttons are fixed.
     _menuInputs.up = _inputs.addInput("up");
     _menuInputs.down = _inputs.addInput("down");
     _menuInputs.ok = _inputs.addInput("ok");
     _menuInputs.cancel = _inputs.addInput("cancel");
-    const std::pair<zeph::Input*, int> keys[] = {
-        {_menuInputs.up, SDL_SCANCODE_UP},         {_menuInputs.down, SDL_SCANCODE_DOWN},
-        {_menuInputs.ok, SDL_SCANCODE_RIGHT},      {_menuInputs.ok, SDL_SCANCODE_RETURN},
-        {_menuInputs.ok, SDL_SCANCODE_SPACE},      {_menuInputs.cancel, SDL_SCANCODE_LEFT},
-        {_menuInputs.cancel, SDL_SCANCODE_ESCAPE},
-    };
-    for (const auto& [input, key] : keys) _inputs.mapScanCode(input, key);
     _debugInput = _inputs.addInput("Debug");
-    _inputs.mapScanCode(_debugInput, SDL_SCANCODE_F1);
     _pauseInput = _inputs.addInput("pause");
-    _inputs.mapScanCode(_pauseInput, SDL_SCANCODE_P);
-    _inputs.mapControllerButton(_pauseInput, SDL_CONTROLLER_BUTTON_BACK);
     // Escape is also cancel; alone, it pauses only when no menu or message takes it.
     _escapeInput = _inputs.addInput("escape");
-    _inputs.mapScanCode(_escapeInput, SDL_SCANCODE_ESCAPE);
+    _mapKeys();
+    _inputs.mapControllerButton(_pauseInput, SDL_CONTROLLER_BUTTON_BACK);
     // Gamepads: the d-pad (and the left stick, which stands for it) like the arrows, South
     // and Start like Return and Space, East like Escape.
     const std::pair<zeph::Input*, int> buttons[] = {
@@ -151,6 +143,22 @@ void MainState::_mapInputs()
     };
     for (const auto& [input, button] : buttons) _inputs.mapControllerButton(input, button);
 }
+
+void MainState::_mapKeys()
+{
+    _inputs.clearScanCodes();
+    const KeyBindings& keys = _game->settings().keys;
+    const std::pair<zeph::Input*, KeyAction> actions[] = {
+        {_menuInputs.up, KeyAction::Up},         {_menuInputs.down, KeyAction::Down}, {_menuInputs.ok, KeyAction::Ok},
+        {_menuInputs.cancel, KeyAction::Cancel}, {_pauseInput, KeyAction::Pause},
+    };
+    for (const auto& [input, action] : actions)
+        for (const SDL_Scancode key : keys.keysOf(action)) _inputs.mapScanCode(input, key);
+    _inputs.mapScanCode(_debugInput, debugKey().key);
+    _inputs.mapScanCode(_escapeInput, SDL_SCANCODE_ESCAPE);
+}
+
+bool MainState::handleKey(const SDL_KeyboardEvent& key) { return _pauseMenu && _pauseMenu->handleKey(key); }
 
 void MainState::_loadAssets()
 {
@@ -260,10 +268,18 @@ void MainState::_buildMenus()
 
     _optionsPage = std::make_unique<OptionsPage>(_game, _font.get(), &_frameSprite);
     _optionsPage->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
+    // A new key works at once, in the menus and for the keys every screen shares.
+    _controlsPage = std::make_unique<ControlsPage>(
+        &_frameSprite, _font.get(), &_menuInputs, [this] { return _game->settings().keys; },
+        [this](const KeyBindings& keys) {
+            _game->setKeyBindings(keys);
+            _mapKeys();
+        });
+    _controlsPage->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
     // Quit ends the game as closing the window does.
     _pauseMenu = std::make_unique<PauseMenu>(
         &_frameSprite, _font.get(), &_menuInputs, [this] { _holdSound(); }, [this] { _returnToTitle(); },
-        [this] { _game->quit(); }, PauseMenu::Pages{{"Options", _optionsPage.get()}});
+        [this] { _game->quit(); }, PauseMenu::Pages{{"Options", _optionsPage.get()}, {"Controls", _controlsPage.get()}});
     _pauseMenu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
 
     Menu* root = _rootMenu.get();

@@ -25,6 +25,7 @@
 #include "battle.h"
 #include "battle_events.h"
 #include "battle_help.h"
+#include "controls_page.h"
 #include "game_state.h"
 #include "knowledge.h"
 #include "menu.h"
@@ -67,6 +68,8 @@ public:
     void continueRun(const SavedRun& run);
     // The level the next run() takes a saved run up at; 0 for a new run.
     unsigned resumeLevel() const { return _resumeLevel; }
+    // Keys go to the pause menu's open page first.
+    bool handleKey(const SDL_KeyboardEvent& key) override;
 
     // What the battle asks of its screen.
     void addMessage(const std::string& text) override;
@@ -104,6 +107,8 @@ private:
     void _applyDifficulty();
     void _setUpLoop();
     void _mapInputs();
+    // Binds the keys as the player's settings have them, afresh.
+    void _mapKeys();
     void _loadAssets();
     void _buildAnimations();
     void _buildFrames();
@@ -317,6 +322,7 @@ private:
     std::unique_ptr<Menu> _targetMenu;
     std::unique_ptr<Menu> _summonMenu;
     std::unique_ptr<OptionsPage> _optionsPage; // before the pause menu, which opens it
+    std::unique_ptr<ControlsPage> _controlsPage;
     std::unique_ptr<PauseMenu> _pauseMenu;
 
     // The battle and what outlives it.

@@ -26,7 +26,8 @@ void MainState::run()
     if (!_initialized) initialize();
     _game->log().info("Starting main state...");
     _running = true;
-    // Keys pressed on the screen before are not this screen's.
+    // Keys pressed on the screen before are not this screen's; keys chosen there are.
+    _mapKeys();
     _inputs.reset();
     _loop.start();
     _fpsStart = _game->sys()->getTimeNs();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle_layout.h"
 #include "font.h"
 
 using zeph::Vector2;
@@ -55,7 +56,8 @@ void PauseMenu::open(float viewHeight)
 {
     // Whole units, so the text's pixels stay on the view's grid.
     const float left = std::floor((640 - float(_list->width())) / 2);
-    const float bottom = std::floor((viewHeight - float(_list->height())) / 2);
+    // In the middle of the view, but never over the panel: the bars stay in sight.
+    const float bottom = std::max(std::floor((viewHeight - float(_list->height())) / 2), layout.panelHeight);
     _list->setPosition(Vector3(left, bottom, z));
     while (_list->selected() != ResumeRow) _list->selectNext();
     _asking = nullptr;

@@ -60,7 +60,13 @@ void ScreenState::initialize()
     _titleMenu->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
     _optionsPage = std::make_unique<OptionsPage>(_game, _overlay->font.get(), &_overlay->skin);
     _optionsPage->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
-    _titleMenu->setPages({{"Options", _optionsPage.get()}});
+    // The title's own menu keys stay as they are; a new key serves the battle and the keys
+    // every screen shares.
+    _controlsPage = std::make_unique<ControlsPage>(
+        &_overlay->skin, _overlay->font.get(), &_menuInputs, [this] { return _game->settings().keys; },
+        [this](const KeyBindings& chosen) { _game->setKeyBindings(chosen); });
+    _controlsPage->setCue([this](MenuCue cue) { _menuSounds.play(static_cast<size_t>(cue)); });
+    _titleMenu->setPages({{"Options", _optionsPage.get()}, {"Controls", _controlsPage.get()}});
 }
 
 void ScreenState::setPages(TitleMenu::Pages pages)

@@ -8,6 +8,7 @@
 
 #include "game_state.h"
 #include "menu.h"
+#include "controls_page.h"
 #include "options_page.h"
 #include "saved_run.h"
 #include "sound_player.h"
@@ -46,7 +47,7 @@ public:
     void setPages(TitleMenu::Pages pages);
     const TitleMenu& titleMenu() const { return *_titleMenu; }
     // A key event, for an open page of the menu first; true for one it took.
-    bool handleKey(const SDL_KeyboardEvent& key);
+    bool handleKey(const SDL_KeyboardEvent& key) override;
 
     // The first picture shown.
     static constexpr const char* splashPicture = "splash.png";
@@ -95,7 +96,8 @@ private:
     zeph::InputManager _inputs;
     MenuInputs _menuInputs{};
     std::unique_ptr<OverlayAssets> _overlay;
-    std::unique_ptr<OptionsPage> _optionsPage; // before the title menu, which opens it
+    std::unique_ptr<OptionsPage> _optionsPage; // both before the title menu, which opens them
+    std::unique_ptr<ControlsPage> _controlsPage;
     std::unique_ptr<TitleMenu> _titleMenu;
     bool _showsTitle = true;
     // The run the title found saved when it began to show.

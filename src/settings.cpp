@@ -107,6 +107,7 @@ Settings settingsFromText(const std::string& text, const std::string& fileName, 
     }
     readName("text_speed", textSpeedNames, &settings.textSpeed, doc, wrong);
     readName("screen_effects", screenEffectsNames, &settings.effects, doc, wrong);
+    if (doc.isMember("keys")) settings.keys = keyBindingsFromJson(doc["keys"], wrong);
     if (!wrong.empty()) {
         std::string list;
         for (const std::string& w : wrong) list += (list.empty() ? "" : ", ") + w;
@@ -129,6 +130,7 @@ bool SettingsFile::save(const Settings& settings)
     doc["auto_advance"] = settings.autoAdvance;
     doc["screen_effects"] = screenEffectsNames[size_t(settings.effects)];
     doc["hp_numbers"] = settings.hpNumbers;
+    doc["keys"] = keyBindingsToJson(settings.keys);
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     const std::string text = Json::writeString(builder, doc) + "\n";

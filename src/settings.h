@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "key_bindings.h"
 #include "zeph/core/log.h"
 
 // How fast a message is typed out in the message box; Instant shows it whole at once.
@@ -27,12 +28,14 @@ struct Settings {
     bool autoAdvance = false; // a shown message moves on by itself after a while
     ScreenEffects effects = ScreenEffects::Full;
     bool hpNumbers = false; // each HP value drawn on its bar
+    KeyBindings keys{};                // braces: a Settings may still be brace-initialised without it
 
     bool operator==(const Settings& o) const
     {
         return fullscreen == o.fullscreen && volume == o.volume && muted == o.muted && difficulty == o.difficulty &&
                musicVolume == o.musicVolume && effectsVolume == o.effectsVolume && textSpeed == o.textSpeed &&
-               autoAdvance == o.autoAdvance && effects == o.effects && hpNumbers == o.hpNumbers;
+               autoAdvance == o.autoAdvance && effects == o.effects && hpNumbers == o.hpNumbers &&
+               keys == o.keys;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

@@ -690,4 +690,40 @@ TEST_F(EndToEnd, ARunLeftByClosingTheWindowIsContinuedFromTheNextGamesTitle)
     EXPECT_EQ(readJson(run), saved) << "the same battle, level and knowledge";
 }
 
+TEST_F(EndToEnd, AKeyChosenOnTheControlsPageTakesOverAtOnceAndIsKept)
+{
+    const fs::path settings = _dir / "user-data" / "vorn" / "settings.json";
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    key("space");
+    ASSERT_TRUE(waitFor([&] { return logHas("game: Starting main state..."); }, 20s)) << _game->log();
+    // The pause menu, then Controls, counted up from Resume round the bottom: Quit, Return to
+    // title, Controls. On the page, mute is the sixth row.
+    for (const char* k : {"p", "Up", "Up", "Up", "Return", "Down", "Down", "Down", "Down", "Down", "Return", "n"})
+        key(k);
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["keys"]["mute"].asString() == "N"; }, 10s))
+        << readFile(settings) << _game->log();
+    key("Escape"); // the page
+    key("p");      // the pause menu
+    key("m");
+    key("n");
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["muted"].asBool(); }, 10s)) << readFile(settings);
+    key("n");
+    ASSERT_TRUE(waitFor([&] { return !readJson(settings)["muted"].asBool(); }, 10s)) << readFile(settings);
+    close();
+    EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
+
+    // The next run has the key from the start; the old one does nothing (F11 after it, which
+    // the log answers, says it was seen).
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    key("m");
+    key("F11");
+    ASSERT_TRUE(waitFor([&] { return logHas("sys_sdl2: Cannot enter full screen: "); }, 10s)) << _game->log();
+    EXPECT_FALSE(readJson(settings)["muted"].asBool()) << readFile(settings);
+    key("n");
+    ASSERT_TRUE(waitFor([&] { return readJson(settings)["muted"].asBool(); }, 10s)) << readFile(settings);
+    EXPECT_EQ(readJson(settings)["keys"]["mute"].asString(), "N");
+    close();
+    EXPECT_EQ(_game->waitExit(15s), 0) << _game->log();
+}
+
 } // namespace

@@ -105,6 +105,8 @@ struct MainStateProbe {
     void holdFall(uint64_t ns) { m._fallHoldNs = ns; }
     bool running() { return m._running; }
     Knowledge& knowledge() { return m._knowledge; }
+    ControlsPage& controls() { return *m._controlsPage; }
+    void mapKeys() { m._mapKeys(); }
     OptionsPage* options() { return m._optionsPage.get(); }
     // How much of the front message shows.
     size_t typed() { return m._typedChars(); }
@@ -1801,25 +1803,38 @@ TEST_F(PauseMenuTest, EscapePausesOnlyWhenNoMenuOrMessageTakesItButPAlways)
 
 TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
 {
-    const SDL_Scancode P = SDL_SCANCODE_P, Up = SDL_SCANCODE_UP,
+    const SDL_Scancode P = SDL_SCANCODE_P, Down = SDL_SCANCODE_DOWN, Up = SDL_SCANCODE_UP,
                        Ok = SDL_SCANCODE_RETURN, Esc = SDL_SCANCODE_ESCAPE;
     enum Next { Battle, Title, Nothing };
+    // ToTitle and ToQuit stand for the Downs from Resume to that row, wherever the pages put it.
+    const SDL_Scancode ToTitle = SDL_SCANCODE_UNKNOWN, ToQuit = SDL_NUM_SCANCODES;
     const struct {
         const char* what;
         std::vector<SDL_Scancode> keys;
         bool open, asking;
         Next next;
     } cases[] = {
-        // Up from Resume wraps round to Quit, the last row, above it Return to title.
-        {"Quit asks, on No", {P, Up, Ok}, true, true, Battle},
-        {"Quit, No", {P, Up, Ok, Ok}, true, false, Battle},
-        {"Quit, Escape is No", {P, Up, Ok, Esc}, true, false, Battle},
-        {"Quit, Yes ends the game", {P, Up, Ok, Up, Ok}, false, false, Nothing},
-        {"Return to title, No", {P, Up, Up, Ok, Ok}, true, false, Battle},
-        {"Return to title, Yes", {P, Up, Up, Ok, Up, Ok}, false, false, Title},
+        {"Quit asks, on No", {P, ToQuit, Ok}, true, true, Battle},
+        {"Quit, No", {P, ToQuit, Ok, Ok}, true, false, Battle},
+        {"Quit, Escape is No", {P, ToQuit, Ok, Esc}, true, false, Battle},
+        {"Quit, Yes ends the game", {P, ToQuit, Ok, Up, Ok}, false, false, Nothing},
+        {"Return to title, No", {P, ToTitle, Ok, Ok}, true, false, Battle},
+        {"Return to title, Yes", {P, ToTitle, Ok, Up, Ok}, false, false, Title},
     };
+    const auto& rows = ms->pauseMenu().list().entries();
+    const auto rowOf = [&rows](const std::string& label) {
+        return unsigned(std::find_if(rows.begin(), rows.end(), [&](const MenuEntry& e) { return e.label == label; }) -
+                        rows.begin());
+    };
+    ASSERT_LT(rowOf("Quit"), rows.size());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<SDL_Scancode> keys;
+        for (const SDL_Scancode key : c.keys)
+            if (key == ToTitle || key == ToQuit)
+                keys.insert(keys.end(), rowOf(key == ToQuit ? "Quit" : "Return to title"), Down);
+            else
+                keys.push_back(key);
         probe->startBattle(20);
         probe->messages().clear();
         probe->setState(TurnsRunning);
@@ -1828,7 +1843,7 @@ TEST_F(PauseMenuTest, QuitAndReturnToTitleAskFirstAndNoKeepsTheBattle)
         // What would follow were nothing chosen: this screen again.
         game->setNextState(ms);
         frame();
-        for (const SDL_Scancode key : c.keys) {
+        for (const SDL_Scancode key : keys) {
             // A message of the battle waits under the menu.
             if (key == P) ms->addMessage("A word of the battle.");
             press(key);
@@ -2190,6 +2205,248 @@ TEST_F(PauseMenuTest, HpNumbersShowOnTheBarsWhenAskedAndFollowTheHp)
     EXPECT_NE(readBars()[3], shown[3]) << "the fighter's number follows its HP";
     const auto hidden = numbers(false);
     for (size_t k : {size_t(0), size_t(4), size_t(5), size_t(6)}) EXPECT_EQ(hidden[k], plain[k]) << "bar " << k;
+}
+
+// The controls page, opened from the pause menu; keys come as the player's would, an event and
+// the key held for a few frames.
+class ControlsPageTest : public PauseMenuTest {
+protected:
+    void SetUp() override
+    {
+        PauseMenuTest::SetUp();
+        if (HasFatalFailure()) return;
+        game->setKeyBindings(KeyBindings());
+        probe->mapKeys();
+        frame();
+    }
+    // Stands for Return held long enough to repeat: its press, two auto-repeats, the release.
+    static constexpr SDL_Scancode ReturnHeldLong = SDL_NUM_SCANCODES;
+    void tap(SDL_Scancode key)
+    {
+        SDL_Event e{};
+        if (key == ReturnHeldLong) {
+            {
+                HeldKey held(SDL_SCANCODE_RETURN);
+                e.type = e.key.type = SDL_KEYDOWN;
+                e.key.state = SDL_PRESSED;
+                e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+                for (const uint8_t repeat : {0, 1, 1}) {
+                    e.key.repeat = repeat;
+                    SDL_PushEvent(&e);
+                    frame();
+                }
+            }
+            e.type = e.key.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            e.key.repeat = 0;
+            SDL_PushEvent(&e);
+            frame();
+            return;
+        }
+        e.type = e.key.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = key;
+        SDL_PushEvent(&e);
+        press(key);
+        e.type = e.key.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        frame();
+    }
+    // P, then down to the row "Controls" and ok on it, with the keys as bound now.
+    void openControls()
+    {
+        const KeyBindings& keys = game->settings().keys;
+        tap(keys.key(KeyAction::Pause));
+        ASSERT_TRUE(ms->pauseMenu().isOpen());
+        const auto& rows = ms->pauseMenu().list().entries();
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const MenuEntry& e) { return e.label == "Controls"; });
+        ASSERT_NE(row, rows.end());
+        for (auto r = rows.begin(); r != row; ++r) tap(keys.key(KeyAction::Down));
+        tap(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(ms->pauseMenu().page(), &probe->controls());
+    }
+    KeyBindings savedKeys() { return SettingsFile(game->settingsPath(), game->log()).load().keys; }
+};
+
+KeyBindings boundTo(KeyAction action, SDL_Scancode key)
+{
+    KeyBindings keys;
+    EXPECT_EQ(keys.bind(action, key), "");
+    return keys;
+}
+
+TEST_F(ControlsPageTest, KeySequencesBindRefuseGiveUpAndReset)
+{
+    const SDL_Scancode Up = SDL_SCANCODE_UP, Down = SDL_SCANCODE_DOWN, Ret = SDL_SCANCODE_RETURN,
+                       Esc = SDL_SCANCODE_ESCAPE, Z = SDL_SCANCODE_Z, W = SDL_SCANCODE_W;
+    const KeyBindings defaults;
+    const struct {
+        const char* what;
+        std::vector<SDL_Scancode> keys;
+        KeyBindings bound;
+        const char* message;
+        bool waiting, open;
+        unsigned selected;
+    } cases[] = {
+        {"ok waits for a key", {Ret}, defaults, ControlsPage::prompt, true, true, 0},
+        {"ok held: its auto-repeat is no key to bind", {ReturnHeldLong}, defaults, ControlsPage::prompt, true, true, 0},
+        {"a new key for ok", {Down, Down, Ret, Z}, boundTo(KeyAction::Ok, Z), "", false, true, 2},
+        {"another action's key, and the wait goes on", {Ret, Down}, defaults, "Down is already bound to down", true,
+         true, 0},
+        {"a refused key, then a free one", {Ret, Down, Z}, boundTo(KeyAction::Up, Z), "", false, true, 0},
+        {"a fixed key", {Down, Down, Ret, SDL_SCANCODE_SPACE}, defaults, "Space is kept for ok", true, true, 2},
+        {"a modifier", {Ret, SDL_SCANCODE_LALT}, defaults, "Left Alt cannot be bound", true, true, 0},
+        {"F1 is refused and skips nothing", {Ret, SDL_SCANCODE_F1}, defaults,
+         "F1 is kept for skip to a stronger party", true, true, 0},
+        {"M while waiting is a key, not the mute", {Ret, SDL_SCANCODE_M}, defaults, "M is already bound to mute",
+         true, true, 0},
+        {"P while waiting leaves the menu open", {Ret, SDL_SCANCODE_P}, defaults, "P is already bound to pause",
+         true, true, 0},
+        {"Escape gives up after a refusal", {Ret, Down, Esc}, defaults, "", false, true, 0},
+        {"Escape gives up waiting", {Down, Ret, Esc}, defaults, "", false, true, 1},
+        {"Escape then closes the page", {Ret, Esc, Esc}, defaults, "", false, false, 0},
+        {"a new key moves the cursor at once", {Ret, W, W}, boundTo(KeyAction::Up, W), "", false, true,
+         ControlsPage::resetRow},
+        {"the old key no longer does", {Ret, W, Up}, boundTo(KeyAction::Up, W), "", false, true, 0},
+        {"the reset, up from the first row", {Down, Down, Ret, Z, Up, Up, Up, Ret}, defaults, ControlsPage::resetDone,
+         false, true, ControlsPage::resetRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openControls();
+        if (HasFatalFailure()) return;
+        const bool muted = game->settings().muted;
+        for (const SDL_Scancode key : c.keys) tap(key);
+        const ControlsPage& page = probe->controls();
+        EXPECT_EQ(page.bindings(), c.bound);
+        EXPECT_EQ(game->settings().keys, c.bound) << "the game has the new keys at once";
+        EXPECT_EQ(savedKeys(), c.bound) << "and they are saved";
+        EXPECT_EQ(page.message(), c.message);
+        EXPECT_EQ(page.waiting(), c.waiting);
+        EXPECT_EQ(page.isOpen(), c.open);
+        EXPECT_EQ(page.selected(), c.selected);
+        EXPECT_TRUE(ms->pauseMenu().isOpen()) << "the pause menu stays";
+        EXPECT_EQ(game->settings().muted, muted);
+        EXPECT_NE(ms->state(), BattleOver) << "nothing skipped the battle";
+        // Back to the battle, with the defaults again.
+        if (page.waiting()) tap(Esc);
+        game->setKeyBindings(defaults);
+        probe->mapKeys();
+        tap(SDL_SCANCODE_P);
+        ASSERT_FALSE(ms->pauseMenu().isOpen());
+    }
+}
+
+TEST_F(ControlsPageTest, AReboundKeyWorksInBattleAndTheOldOneNoLonger)
+{
+    // ok on Z and mute on N, chosen on the page.
+    openControls();
+    if (HasFatalFailure()) return;
+    for (const SDL_Scancode key : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_Z,
+                                   SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN,
+                                   SDL_SCANCODE_N, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P})
+        tap(key);
+    ASSERT_FALSE(ms->pauseMenu().isOpen());
+    ASSERT_EQ(game->settings().keys.key(KeyAction::Ok), SDL_SCANCODE_Z);
+    ASSERT_EQ(game->settings().keys.key(KeyAction::Mute), SDL_SCANCODE_N);
+    const struct {
+        const char* what;
+        SDL_Scancode key;
+        bool dismisses, mutes;
+    } cases[] = {
+        {"the old ok", SDL_SCANCODE_RIGHT, false, false},
+        {"the new ok", SDL_SCANCODE_Z, true, false},
+        {"Return, always ok", SDL_SCANCODE_RETURN, true, false},
+        {"the old mute", SDL_SCANCODE_M, false, false},
+        {"the new mute", SDL_SCANCODE_N, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->messages().clear();
+        ms->addMessage("A word of the battle.");
+        const bool muted = game->settings().muted;
+        tap(c.key);
+        EXPECT_EQ(probe->messages().empty(), c.dismisses);
+        EXPECT_EQ(game->settings().muted != muted, c.mutes);
+        EXPECT_FALSE(ms->pauseMenu().isOpen());
+    }
+}
+
+TEST_F(ControlsPageTest, AGamepadMovesOnThePageAndItsBGivesUpWaitingThenCloses)
+{
+    auto pad = std::make_unique<vorn_test::VirtualPad>();
+    ASSERT_TRUE(pad->ok()) << pad->error();
+    openControls();
+    if (HasFatalFailure()) return;
+    const ControlsPage& page = probe->controls();
+    const struct {
+        const char* what;
+        SDL_GameControllerButton button;
+        unsigned selected;
+        bool waiting, open;
+    } steps[] = {
+        {"the d-pad moves down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1, false, true},
+        {"A waits for a key", SDL_CONTROLLER_BUTTON_A, 1, true, true},
+        {"B gives up waiting", SDL_CONTROLLER_BUTTON_B, 1, false, true},
+        {"B closes the page", SDL_CONTROLLER_BUTTON_B, 1, false, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        press(*pad, s.button);
+        EXPECT_EQ(page.selected(), s.selected);
+        EXPECT_EQ(page.waiting(), s.waiting);
+        EXPECT_EQ(page.isOpen(), s.open);
+        EXPECT_TRUE(ms->pauseMenu().isOpen());
+    }
+    EXPECT_EQ(game->settings().keys, KeyBindings());
+}
+
+TEST_F(ControlsPageTest, ThePageFitsTheViewAndNoColumnRunsIntoTheNext)
+{
+    openControls();
+    if (HasFatalFailure()) return;
+    const ControlsPage& page = probe->controls();
+    const Frame& f = page.frame();
+    EXPECT_GE(f.position.x(), 0);
+    EXPECT_LE(f.position.x() + f.size.x(), 640);
+    EXPECT_GE(f.position.y(), 0);
+    EXPECT_LE(f.position.y() + f.size.y(), probe->viewBox().max().y());
+    EXPECT_FLOAT_EQ(f.position.x() * 2 + f.size.x(), 640) << "centred";
+
+    const Font* font = probe->font();
+    const ControlsPageStyle& s = controlsStyle;
+    auto fits = [font](const std::string& text, float width) { return float(font->textWidth(text)) < width; };
+    // Any key the player may bind and its name with it, from the longest names SDL gives common keys.
+    for (const char* key : {"Keypad Enter", "Backspace", "PrintScreen", "ScrollLock", "Right"})
+        EXPECT_TRUE(fits(key, s.fixedX - s.keyX)) << key;
+    for (unsigned a = 0; a < keyActionCount; ++a) {
+        const KeyActionInfo& info = keyActionInfo(KeyAction(a));
+        SCOPED_TRACE(info.id);
+        EXPECT_TRUE(fits(info.label, s.keyX));
+        EXPECT_TRUE(fits(info.fixedText, s.padX - s.fixedX));
+        EXPECT_TRUE(fits(keyName(info.defaultKey), s.fixedX - s.keyX));
+        EXPECT_LE(font->textWidth(ControlsPage::padButtons(KeyAction(a))), s.padWidth);
+    }
+    EXPECT_TRUE(fits(debugKey().what, s.fixedX)) << "its label spans the key column, empty on its row";
+    const float line = s.padX + s.padWidth;
+    EXPECT_LE(f.size.x(), 2 * s.hInset + s.cursorWidth + line);
+    KeyBindings longest;
+    longest.bind(KeyAction::VolumeDown, SDL_SCANCODE_KP_ENTER);
+    for (const std::string& text :
+         {std::string(ControlsPage::escapeNote), std::string(ControlsPage::waitingHint),
+          std::string(ControlsPage::resetDone), std::string(ControlsPage::prompt),
+          KeyBindings().refusal(KeyAction::Ok, SDL_SCANCODE_F1),
+          longest.refusal(KeyAction::Up, SDL_SCANCODE_KP_ENTER)})
+        EXPECT_TRUE(fits(text, line)) << text;
+
+    // Drawn over the pause menu's list, which it hides.
+    const int scale = game->window()->width() / 640;
+    const int top = int(f.position.y() + f.size.y()) * scale;
+    const auto withPage = vorn_test::readPixels(0, top - 40 * scale, 640 * scale, 30 * scale);
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(ms->pauseMenu().page(), nullptr);
+    EXPECT_NE(vorn_test::readPixels(0, top - 40 * scale, 640 * scale, 30 * scale), withPage);
 }
 
 TEST_F(MainStateTest, AGamepadDrivesTheMenusAndMayGoAwayMidBattle)

@@ -552,7 +552,8 @@ TEST_F(ScreenFixture, ThePagesGivenToTheTitleAreRowsThatTakeTheKeysWhileOpen)
     const TitleMenu& menu = screen->titleMenu();
     std::vector<std::string> own;
     for (const MenuEntry& e : menu.list().entries()) own.push_back(e.label);
-    EXPECT_EQ(own, (std::vector<std::string>{"Start", "Continue", "Options", "Quit"})) << "the title's own pages";
+    EXPECT_EQ(own, (std::vector<std::string>{"Start", "Continue", "Options", "Controls", "Quit"}))
+        << "the title's own pages";
     screen->setPages({{"Options", &options}, {"Controls", &controls}});
     std::vector<std::string> rows;
     for (const MenuEntry& e : menu.list().entries()) rows.push_back(e.label);
@@ -576,7 +577,7 @@ TEST_F(ScreenFixture, ThePagesGivenToTheTitleAreRowsThatTakeTheKeysWhileOpen)
     controls.shown = false;
     EXPECT_FALSE(screen->handleKey(key));
     EXPECT_EQ(controls.keys, 1);
-    EXPECT_EQ(options.keys, 0);
+    EXPECT_EQ(options.keys, 1) << "the Down pressed while it was open, and nothing once it closed";
 }
 
 TEST_F(ScreenFixture, TheMenuCoversThePictureLegiblyAndTheYesNosQuestionTakesThePromptsPlace)

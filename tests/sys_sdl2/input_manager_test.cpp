@@ -226,3 +226,46 @@ TEST(KeyTaking, AKeyTakenByTheShellIsNoPressUntilReleased)
     EXPECT_EQ(seen, 5); // every key-down, auto-repeats included
     EXPECT_EQ(sys.keyPressCount(SDL_NUM_SCANCODES), 0u);
 }
+
+namespace {
+
+// A keyboard and a gamepad whose held buttons are a set too.
+struct FakeKeyboardAndPad : FakeKeyboard {
+    bool getControllerButtonState(int button) override { return buttons.count(button) != 0; }
+    std::set<int> buttons;
+};
+
+} // namespace
+
+TEST(InputRebinding, ClearedKeysDriveNothingUntilBoundAgainAndButtonsStay)
+{
+    FakeKeyboardAndPad sys;
+    InputManager inputs(&sys);
+    Input* ok = inputs.addInput("ok");
+    inputs.mapScanCode(ok, SDL_SCANCODE_RIGHT);
+    inputs.mapControllerButton(ok, SDL_CONTROLLER_BUTTON_A);
+    inputs.clearScanCodes();
+    inputs.mapScanCode(ok, SDL_SCANCODE_Z);
+    const struct {
+        const char* what;
+        unsigned key;
+        int button;
+        bool pressed;
+    } cases[] = {
+        {"the key bound before", SDL_SCANCODE_RIGHT, -1, false},
+        {"the key bound since", SDL_SCANCODE_Z, -1, true},
+        {"the button", SDL_NUM_SCANCODES, SDL_CONTROLLER_BUTTON_A, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sys.down = {c.key};
+        sys.buttons = {c.button};
+        sys.queries = 0;
+        inputs.update();
+        EXPECT_EQ(ok->justPressed(), c.pressed);
+        EXPECT_EQ(sys.queries, 1) << "only the key bound now is read";
+        sys.down.clear();
+        sys.buttons.clear();
+        inputs.update();
+    }
+}

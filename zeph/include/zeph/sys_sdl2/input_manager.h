@@ -29,6 +29,9 @@ public:
     Input* addInput(const std::string& name);
     void mapScanCode(Input* input, int scancode);
     void mapControllerButton(Input* input, int button);
+    // Forgets every key binding, the gamepad's buttons kept, so the keys can be bound afresh
+    // when the player changes them.
+    void clearScanCodes() { _scanCodes.clear(); }
     void update();
     // Forgets the presses made so far, as a screen that starts must not act on keys pressed
     // on the one before it; what is held is read afresh by the next update.
