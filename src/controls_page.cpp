@@ -34,7 +34,7 @@ const char* ControlsPage::padButtons(KeyAction action)
 {
     // In KeyAction's order; the left stick moves as the d-pad, whose right and left are ok and cancel.
     static constexpr const char* buttons[keyActionCount] = {
-        "D-pad, stick up", "D-pad, stick down", "A, Start, right", "B, left", "Back", "", "", "", ""};
+        "D-pad, stick up", "D-pad, stick down", "A, right", "B, left", "Back, Start", "", "", "", ""};
     return buttons[unsigned(action)];
 }
 

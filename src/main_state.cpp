@@ -132,14 +132,13 @@ void MainState::_mapInputs()
     // Escape is also cancel; alone, it pauses only when no menu or message takes it.
     _escapeInput = _inputs.addInput("escape");
     _mapKeys();
-    _inputs.mapControllerButton(_pauseInput, SDL_CONTROLLER_BUTTON_BACK);
     // Gamepads: the d-pad (and the left stick, which stands for it) like the arrows, South
-    // and Start like Return and Space, East like Escape.
+    // like Return and Space, East like Escape; Back and Start pause, as on most pads' games.
     const std::pair<zeph::Input*, int> buttons[] = {
         {_menuInputs.up, SDL_CONTROLLER_BUTTON_DPAD_UP},       {_menuInputs.down, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
         {_menuInputs.ok, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},    {_menuInputs.ok, SDL_CONTROLLER_BUTTON_A},
-        {_menuInputs.ok, SDL_CONTROLLER_BUTTON_START},         {_menuInputs.cancel, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-        {_menuInputs.cancel, SDL_CONTROLLER_BUTTON_B},
+        {_menuInputs.cancel, SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {_menuInputs.cancel, SDL_CONTROLLER_BUTTON_B},
+        {_pauseInput, SDL_CONTROLLER_BUTTON_BACK},             {_pauseInput, SDL_CONTROLLER_BUTTON_START},
     };
     for (const auto& [input, button] : buttons) _inputs.mapControllerButton(input, button);
 }

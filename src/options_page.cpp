@@ -53,8 +53,7 @@ OptionsPage::OptionsPage(Game* game, Font* font, const zeph::Sprite* skin)
     const std::pair<zeph::Input*, int> buttons[] = {
         {_up, SDL_CONTROLLER_BUTTON_DPAD_UP},      {_down, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
         {_left, SDL_CONTROLLER_BUTTON_DPAD_LEFT},  {_right, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-        {_ok, SDL_CONTROLLER_BUTTON_A},            {_ok, SDL_CONTROLLER_BUTTON_START},
-        {_cancel, SDL_CONTROLLER_BUTTON_B},
+        {_ok, SDL_CONTROLLER_BUTTON_A},            {_cancel, SDL_CONTROLLER_BUTTON_B},
     };
     for (const auto& [input, button] : buttons) _inputs.mapControllerButton(input, button);
 

@@ -1725,7 +1725,8 @@ TEST_F(PauseMenuTest, KeysAndTheGamepadOpenItAndItHoldsTheBattleUntilResumed)
     auto pad = std::make_unique<vorn_test::VirtualPad>();
     ASSERT_TRUE(pad->ok()) << pad->error();
     const int KeyP = SDL_SCANCODE_P, Esc = SDL_SCANCODE_ESCAPE, Ret = SDL_SCANCODE_RETURN;
-    const int Back = -1 - SDL_CONTROLLER_BUTTON_BACK, B = -1 - SDL_CONTROLLER_BUTTON_B; // buttons below zero
+    const int Back = -1 - SDL_CONTROLLER_BUTTON_BACK, B = -1 - SDL_CONTROLLER_BUTTON_B,
+              Start = -1 - SDL_CONTROLLER_BUTTON_START; // buttons below zero
     const struct {
         const char* what;
         int open, resume;
@@ -1735,6 +1736,7 @@ TEST_F(PauseMenuTest, KeysAndTheGamepadOpenItAndItHoldsTheBattleUntilResumed)
         {"P opens, ok on Resume resumes", KeyP, Ret},
         {"Back opens, B resumes", Back, B},
         {"Back opens, Back resumes", Back, Back},
+        {"Start opens, Start resumes", Start, Start},
     };
     auto push = [&](int input) {
         if (input >= 0)
