@@ -32,9 +32,9 @@ ControlsPage::ControlsPage(const zeph::Sprite* skin, Font* font, const MenuInput
 
 const char* ControlsPage::padButtons(KeyAction action)
 {
-    // In KeyAction's order; the left stick moves as the d-pad, whose right and left are ok and cancel.
+    // In KeyAction's order; the left stick moves as the d-pad does, whose right and left are ok and cancel.
     static constexpr const char* buttons[keyActionCount] = {
-        "D-pad, stick up", "D-pad, stick down", "A, right", "B, left", "Back, Start", "", "", "", ""};
+        "D-pad up", "D-pad down", "A, right", "B, left", "Back, Start", "", "", "", ""};
     return buttons[unsigned(action)];
 }
 

@@ -20,7 +20,7 @@ struct ControlsPageStyle {
     float hInset = 12, vInset = 12, cursorWidth = 12;
     // Where each column starts, right of the cursor: the action, its key, the keys that
     // always do it too, the gamepad's buttons; then the width the last column takes.
-    float keyX = 132, fixedX = 272, padX = 420, padWidth = 176;
+    float keyX = 132, fixedX = 272, padX = 436, padWidth = 160;
     float textDz = 0.001f; // in front of the page's frame
     std::array<float, 4> textColor{{1, 1, 1, 1}};
     std::array<float, 4> fixedColor{{0.5f, 0.5f, 0.5f, 1}};     // what cannot be changed, as a disabled entry
