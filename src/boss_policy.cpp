@@ -84,7 +84,38 @@ unsigned expectedDamage(const Battle& b, unsigned curse)
     return static_cast<unsigned>(b.rules().elementFactor(element, Element::Plain) * b.rules().cursePower[curse]);
 }
 
+bool fears(const Knowledge& k, unsigned kind)
+{
+    return (kind == MinionKind::Sprites && k.has(Strategy::FearSprites)) ||
+           (kind == MinionKind::Tomberry && k.has(Strategy::FearTomberries));
+}
+
 } // namespace
+
+unsigned summonThatPays(const Battle& b, const BossMenu& menu)
+{
+    // Minions never act. All they change is the plan of a ninja or wizard that thinks: with more
+    // than two targets it fears (the boss and two minions) it swipes or casts an area bolt, which
+    // hits the boss for about two thirds of a slice or a bolt. A lone minion changes nothing and
+    // is never hit. So a summon is worth a turn only while such a hero can still follow a plan,
+    // only with a kind the heroes fear, and only towards a second feared minion.
+    const Knowledge& k = b.knowledge();
+    if (!k.has(Strategy::ActSmart)) return NoTarget;
+    const Hero& ninja = b.hero(Job::Ninja);
+    const Hero& wizard = b.hero(Job::Wizard);
+    if (!(ninja.hp != 0 && !ninja.crippled) && !(wizard.hp != 0 && !wizard.mute)) return NoTarget;
+    unsigned feared = 0;
+    for (const Minion& m : b.minions()) feared += fears(k, m.kind);
+    if (feared >= 2) return NoTarget; // two already make every thinking caster spread its hits
+    // The tomberry first: it outlasts more of the spread hits than the sprites.
+    unsigned ready[2] = {}, count = 0;
+    for (unsigned c : {Curse::Tomberry, Curse::Sprites})
+        if (fears(k, c - Curse::Sprites) && menu.allows(c, NoTarget)) ready[count++] = c;
+    if (count == 0) return NoTarget;
+    // A first minion alone changes nothing: only call it when a second can follow next turn.
+    if (feared == 0 && count < 2) return NoTarget;
+    return ready[0];
+}
 
 bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
 {
@@ -126,11 +157,11 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
         if (!b.hero(i).crippled && pick(Curse::Cripple, i)) return true;
     // 6. Mud while it can still slow two heroes.
     if (notSlowed >= 2 && pick(Curse::Mud, NoTarget)) return true;
-    // 7. A minion to fight beside the boss while none stands: the knifeling, else the mageling,
-    // else the healing sprites. Only with summons, which the menu leaves out otherwise.
-    if (b.minions().empty())
-        for (unsigned c : {Curse::Tomberry, Curse::Mageling, Curse::Sprites})
-            if (pick(c, NoTarget)) return true;
+    // 7. A minion, only where it changes what the heroes do (see summonThatPays).
+    if (_withSummons) {
+        const unsigned summon = summonThatPays(b, menu);
+        if (summon != NoTarget) return pick(summon, NoTarget);
+    }
     // 8. Wear down the weakest.
     unsigned weakest = heroes;
     for (unsigned i : priority)
