@@ -188,34 +188,50 @@ TEST(Simulation, ResultsAreTheSameForAnyNumberOfJobs)
     }
 }
 
-TEST(GreedyPolicy, SummonsOnlyAKindTheHeroesFearWhileAThinkingCasterCanStillBeSwayed)
+TEST(GreedyPolicy, SummonsAPairTheHeroesFearWhenTheWizardsLossOutweighsTheStrikes)
 {
     const unsigned T = Curse::Tomberry, S = Curse::Sprites, M = Curse::Mageling;
+    const std::vector<unsigned> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<unsigned> allButTomberries = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12};
+    // With the numbers below a pair of tomberries outlasts three area bolts, each 225 HP off the
+    // boss's 5000 less than a bolt; a pair with sprites breaks at the first. A strike takes 80
+    // of the party's 4675 HP, a summon stands in for one.
     struct Case {
         const char* what;
         std::vector<unsigned> flags;     // what the heroes have learnt
-        std::vector<unsigned> standing;  // minion kinds already summoned
+        std::vector<unsigned> standing;  // minion kinds already summoned, at full HP
         std::vector<unsigned> cooling;   // summons on cooldown
-        bool crippledNinja, muteWizard, summons;
+        bool ninjaThinks, muteWizard, summons;
+        unsigned strikePower;
         unsigned expected;  // the summon chosen, NoTarget for the plain plan
     } cases[] = {
-        {"both kinds feared, none standing: the tomberry", {0, 7, 8}, {}, {}, false, false, true, T},
-        {"without summons: the plain plan", {0, 7, 8}, {}, {}, false, false, false, NoTarget},
-        {"tomberry cooling: sprites alone would wait for nothing", {0, 7, 8}, {}, {T}, false, false, true, NoTarget},
-        {"tomberry cooling, one standing: the sprites", {0, 7, 8}, {2}, {T}, false, false, true, S},
-        {"only one kind feared, none standing: no partner follows", {0, 8}, {}, {}, false, false, true, NoTarget},
-        {"one feared standing: a second of that kind", {0, 8}, {2}, {}, false, false, true, T},
-        {"one sprite feared standing: more sprites", {0, 7}, {0}, {}, false, false, true, S},
-        {"two feared standing: enough", {0, 7, 8}, {2, 0}, {}, false, false, true, NoTarget},
-        {"an unfeared mageling counts for nothing", {0, 8}, {1}, {}, false, false, true, NoTarget},
-        {"nothing feared: never the mageling", {0}, {}, {}, false, false, true, NoTarget},
-        {"the heroes do not act smart", {7, 8}, {}, {}, false, false, true, NoTarget},
-        {"ninja crippled, wizard free", {0, 7, 8}, {}, {}, true, false, true, T},
-        {"ninja crippled and wizard silenced", {0, 7, 8}, {}, {}, true, true, true, NoTarget},
+        {"a tomberry standing: a second", {0, 1, 8}, {2}, {}, false, false, true, 80, T},
+        {"without summons: the plain plan", {0, 1, 8}, {2}, {}, false, false, false, 80, NoTarget},
+        {"strikes worth more than the pair", {0, 1, 8}, {2}, {}, false, false, true, 500, NoTarget},
+        {"a thinking ninja would swipe instead of attacking", {0, 1, 8}, {2}, {}, true, false, true, 80, NoTarget},
+        {"the wizard is silenced", {0, 1, 8}, {2}, {}, false, true, true, 80, NoTarget},
+        {"the heroes do not act smart", {1, 7, 8}, {2}, {}, false, false, true, 80, NoTarget},
+        {"tomberry cooling: sprites would break the pair at once", {0, 7, 8}, {2}, {T}, false, false, true, 80,
+         NoTarget},
+        {"sprites standing, to heroes who think often: more sprites", allButTomberries, {0}, {}, false, false, true, 80,
+         S},
+        {"none standing: a tomberry and then sprites, worth two strikes only to heroes who always think", all, {},
+         {}, false, false, true, 80, T},
+        {"none standing, heroes who seldom think", {0, 7, 8}, {}, {}, false, false, true, 80, NoTarget},
+        {"only one kind feared, none standing: no partner would follow", all, {}, {S}, false, false, true, 80,
+         NoTarget},
+        {"two feared standing: enough", all, {2, 2}, {}, false, false, true, 80, NoTarget},
+        {"an unfeared mageling counts for nothing", allButTomberries, {1}, {}, false, false, true, 80, NoTarget},
+        {"nothing feared: never the mageling", {0, 1, 2}, {}, {}, false, false, true, 80, NoTarget},
     };
     for (const Case& c : cases) {
         BattleFixture f;
         for (unsigned flag : c.flags) f.knowledge.flags[flag] = 1;
+        // Bolts far stronger than area bolts, swipes far stronger than attacks.
+        f.rules.spellPower[Spell::Nuke + Element::Fire] = 200;
+        f.rules.spellPower[Spell::Aoe + Element::Fire] = 50;
+        f.rules.spellPower[Spell::Swipe] = 300;
+        f.rules.cursePower[Curse::Strike] = c.strikePower;
         f.start(60);
         f.healAll();
         A::phase(*f.battle) = 1;
@@ -223,8 +239,8 @@ TEST(GreedyPolicy, SummonsOnlyAKindTheHeroesFearWhileAThinkingCasterCanStillBeSw
         for (unsigned curse : {Curse::Drain, Curse::Storm, Curse::Cripple, Curse::Mud})
             A::curseCooldown(*f.battle)[curse] = 1;
         for (unsigned curse : c.cooling) A::curseCooldown(*f.battle)[curse] = 1;
-        for (unsigned kind : c.standing) A::minions(*f.battle).push_back(Minion{kind, 100, 0});
-        f.hero(Job::Ninja).crippled = c.crippledNinja;
+        for (unsigned kind : c.standing) A::minions(*f.battle).push_back(Minion{kind, f.rules.minionHp[kind], 0});
+        f.hero(Job::Ninja).crippled = !c.ninjaThinks;
         f.hero(Job::Wizard).mute = c.muteWizard;
         BossCommand command;
         ASSERT_TRUE(GreedyPolicy(c.summons).choose(*f.battle, command)) << c.what;
@@ -237,15 +253,17 @@ TEST(GreedyPolicy, SummonsOnlyAKindTheHeroesFearWhileAThinkingCasterCanStillBeSw
 
 TEST(GreedyPolicy, WithSummonsPlaysThePlainPlanExceptForItsSummons)
 {
-    // Heroes who know everything, at every party level the campaign reaches: each boss turn,
-    // the summoning policy either summons a feared kind or does what the plain one does.
+    // Heroes who know everything, and a drain that never silences, so the wizard stays one whose
+    // plans minions change: each boss turn, the summoning policy either summons a feared kind or
+    // does what the plain one does.
+    Rules rules = shippedRules();
+    rules.curseUtility[Curse::Drain] = 0;
     unsigned summoned = 0;
     size_t mostFeared = 0;
     for (unsigned seed = 1; seed <= 200; ++seed)
         for (unsigned level : {20u, 60u, 100u, 140u}) {
             RecordingEvents owner;
             const zeph::Logger quiet("game", nullptr, zeph::Fatal);
-            const Rules rules = shippedRules();
             Knowledge knowledge;
             knowledge.flags.fill(1);
             BattleRandom random(seed);
@@ -268,7 +286,7 @@ TEST(GreedyPolicy, WithSummonsPlaysThePlainPlanExceptForItsSummons)
                 ASSERT_EQ(battle.countStrategicTargets() - 1, battle.minions().size());  // no mageling
             }
         }
-    EXPECT_GT(summoned, 0u);
+    EXPECT_GT(summoned, 10u);
     EXPECT_EQ(mostFeared, 2u);  // two are all the heroes' plans ask about
 }
 
