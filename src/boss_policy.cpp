@@ -1,5 +1,8 @@
 #include "boss_policy.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "battle.h"
 #include "battle_random.h"
 #include "zeph/core/assert.h"
@@ -84,7 +87,65 @@ unsigned expectedDamage(const Battle& b, unsigned curse)
     return static_cast<unsigned>(b.rules().elementFactor(element, Element::Plain) * b.rules().cursePower[curse]);
 }
 
+bool fears(const Knowledge& k, unsigned kind)
+{
+    return (kind == MinionKind::Sprites && k.has(Strategy::FearSprites)) ||
+           (kind == MinionKind::Tomberry && k.has(Strategy::FearTomberries));
+}
+
+// Whether a minion the heroes fear already stands.
+bool pairsUp(const Battle& b)
+{
+    for (const Minion& m : b.minions())
+        if (fears(b.knowledge(), m.kind)) return true;
+    return false;
+}
+
 } // namespace
+
+unsigned summonThatPays(const Battle& b, const BossMenu& menu)
+{
+    // Minions never act. All they change is the plan of a ninja or wizard that thinks: with more
+    // than two targets it fears (the boss and two minions) it swipes or casts an area bolt,
+    // until a minion of the pair falls to those hits. A lone minion changes nothing and is
+    // never hit. The wizard then alternates area bolts with its bolts, a loss; but the ninja,
+    // whose slice rests every other turn, swipes on the turns it would only have attacked, a
+    // gain for the heroes.
+    const Knowledge& k = b.knowledge();
+    const Hero& ninja = b.hero(Job::Ninja);
+    const Hero& wizard = b.hero(Job::Wizard);
+    if (!k.has(Strategy::ActSmart) || wizard.hp == 0 || wizard.mute) return NoTarget;
+    unsigned feared = 0, weakest = ~0u; // the pair breaks when its weaker minion falls
+    for (const Minion& m : b.minions())
+        if (fears(k, m.kind)) ++feared, weakest = std::min(weakest, m.hp);
+    if (feared >= 2) return NoTarget;
+    // The tomberry first: beside another tomberry it outlasts more spread hits than sprites.
+    unsigned ready[2] = {}, count = 0;
+    for (unsigned c : {Curse::Tomberry, Curse::Sprites})
+        if (fears(k, c - Curse::Sprites) && menu.allows(c, NoTarget)) ready[count++] = c;
+    // A first minion alone changes nothing: only call it when a second can follow next turn.
+    if (count == 0 || (feared == 0 && count < 2)) return NoTarget;
+    const Rules& r = b.rules();
+    for (unsigned n = 0; n < 2 - feared; ++n) weakest = std::min(weakest, r.minionHp[ready[n] - Curse::Sprites]);
+
+    // What the pair takes off the heroes: each area bolt until it breaks instead of a bolt
+    // (a thinking wizard's spells are elemental), less what the swipes add, on the share of
+    // turns in which a hero thinks. Weighed, as shares of each side's HP, against the strikes
+    // the summons stand in for.
+    const double factor = r.elementFactor(Element::Fire, b.bossElement());
+    const double area = factor * r.spellPowerFor(Spell::Aoe + Element::Fire, wizard);
+    const double bolt = factor * r.spellPowerFor(Spell::Nuke + Element::Fire, wizard);
+    const double hits = area > 0 ? std::ceil(weakest / area) : 1.0;
+    double saved = hits * (bolt - area);
+    if (ninja.hp != 0 && !ninja.crippled)
+        saved -= hits * (double(r.spellPowerFor(Spell::Swipe, ninja)) - r.spellPowerFor(Spell::Attack, ninja));
+    saved *= double(k.known()) / Knowledge::Count;
+    double partyHp = 0;
+    for (const Hero& h : b.heroes()) partyHp += r.maxHp(h);
+    const double given = double(2 - feared) * expectedDamage(b, Curse::Strike);
+    if (r.bossHp[0] == 0 || partyHp == 0 || saved / r.bossHp[0] <= given / partyHp) return NoTarget;
+    return ready[0];
+}
 
 bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
 {
@@ -119,6 +180,11 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
     // 3. Silence the casters.
     for (unsigned i : {unsigned(Job::Healer), unsigned(Job::Wizard)})
         if (!b.hero(i).mute && pick(Curse::Drain, i)) return true;
+    // 3b. The second of a pair that pays: the first alone changes nothing.
+    if (_withSummons && !b.minions().empty()) {
+        const unsigned summon = summonThatPays(b, menu);
+        if (summon != NoTarget && pairsUp(b)) return pick(summon, NoTarget);
+    }
     // 4. Storm a crowd.
     if (alive >= 3 && pick(Curse::Storm, NoTarget)) return true;
     // 5. Cripple the fighters.
@@ -126,11 +192,11 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
         if (!b.hero(i).crippled && pick(Curse::Cripple, i)) return true;
     // 6. Mud while it can still slow two heroes.
     if (notSlowed >= 2 && pick(Curse::Mud, NoTarget)) return true;
-    // 7. A minion to fight beside the boss while none stands: the knifeling, else the mageling,
-    // else the healing sprites. Only with summons, which the menu leaves out otherwise.
-    if (b.minions().empty())
-        for (unsigned c : {Curse::Tomberry, Curse::Mageling, Curse::Sprites})
-            if (pick(c, NoTarget)) return true;
+    // 7. A minion, only where it changes what the heroes do (see summonThatPays).
+    if (_withSummons) {
+        const unsigned summon = summonThatPays(b, menu);
+        if (summon != NoTarget) return pick(summon, NoTarget);
+    }
     // 8. Wear down the weakest.
     unsigned weakest = heroes;
     for (unsigned i : priority)

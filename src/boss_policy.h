@@ -65,13 +65,21 @@ private:
     std::vector<BossCommand> _menu; // kept between turns for its storage
 };
 
+// The summon worth a turn now, NoTarget for none: a tomberry or sprites the heroes fear, only
+// while they act smart, their wizard can still cast, fewer than two feared minions stand and a
+// second can join the first at once, and only when what the pair would take off the wizard's
+// bolts (less what it adds to a thinking ninja's swipes), as a share of the boss's HP, beats
+// the strikes it costs as a share of the party's. Never the mageling, which no hero fears.
+// `menu` is the battle's menu with summons.
+unsigned summonThatPays(const Battle& battle, const BossMenu& menu);
+
 // A player who reads the situation; no random draws. In order of preference:
 // finish a hero a hit can kill (healer first), vorpal the healer, then the strongest hero;
 // silence the healer, then the wizard; storm while three or more heroes stand; cripple the
-// fighter or ninja; mud while two or more heroes are not slowed; with summons, a minion
-// (knifeling, mageling, sprites) while none stands; strike, else punch, the weakest hero
-// (healer first when tied). It never switches element: an elemental boss takes
-// half as much again from every plain weapon, which outweighs its own stronger hits.
+// fighter or ninja; mud while two or more heroes are not slowed; with summons, the minion
+// summonThatPays() names (the second of a pair already before the storm); strike, else punch,
+// the weakest hero (healer first when tied). It never switches element: an elemental boss
+// takes half as much again from every plain weapon, which outweighs its own stronger hits.
 class GreedyPolicy : public BossPolicy {
 public:
     explicit GreedyPolicy(bool withSummons) : _withSummons(withSummons) {}

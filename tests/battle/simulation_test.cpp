@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <thread>
 
 #include "battle/battle_fixture.h"
@@ -189,41 +188,133 @@ TEST(Simulation, ResultsAreTheSameForAnyNumberOfJobs)
     }
 }
 
+TEST(GreedyPolicy, SummonsAPairTheHeroesFearWhenTheWizardsLossOutweighsTheStrikes)
+{
+    const unsigned T = Curse::Tomberry, S = Curse::Sprites, M = Curse::Mageling;
+    const std::vector<unsigned> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<unsigned> allButTomberries = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12};
+    // With the numbers below a pair of tomberries outlasts three area bolts, each 225 HP off the
+    // boss's 5000 less than a bolt; a pair with sprites breaks at the first. A strike takes 80
+    // of the party's 4675 HP, a summon stands in for one.
+    struct Case {
+        const char* what;
+        std::vector<unsigned> flags;     // what the heroes have learnt
+        std::vector<unsigned> standing;  // minion kinds already summoned, at full HP
+        std::vector<unsigned> cooling;   // summons on cooldown
+        bool ninjaThinks, muteWizard, summons;
+        unsigned strikePower;
+        unsigned expected;  // the summon chosen, NoTarget for the plain plan
+    } cases[] = {
+        {"a tomberry standing: a second", {0, 1, 8}, {2}, {}, false, false, true, 80, T},
+        {"without summons: the plain plan", {0, 1, 8}, {2}, {}, false, false, false, 80, NoTarget},
+        {"strikes worth more than the pair", {0, 1, 8}, {2}, {}, false, false, true, 500, NoTarget},
+        {"a thinking ninja would swipe instead of attacking", {0, 1, 8}, {2}, {}, true, false, true, 80, NoTarget},
+        {"the wizard is silenced", {0, 1, 8}, {2}, {}, false, true, true, 80, NoTarget},
+        {"the heroes do not act smart", {1, 7, 8}, {2}, {}, false, false, true, 80, NoTarget},
+        {"tomberry cooling: sprites would break the pair at once", {0, 7, 8}, {2}, {T}, false, false, true, 80,
+         NoTarget},
+        {"sprites standing, to heroes who think often: more sprites", allButTomberries, {0}, {}, false, false, true, 80,
+         S},
+        {"none standing: a tomberry and then sprites, worth two strikes only to heroes who always think", all, {},
+         {}, false, false, true, 80, T},
+        {"none standing, heroes who seldom think", {0, 7, 8}, {}, {}, false, false, true, 80, NoTarget},
+        {"only one kind feared, none standing: no partner would follow", all, {}, {S}, false, false, true, 80,
+         NoTarget},
+        {"two feared standing: enough", all, {2, 2}, {}, false, false, true, 80, NoTarget},
+        {"an unfeared mageling counts for nothing", allButTomberries, {1}, {}, false, false, true, 80, NoTarget},
+        {"nothing feared: never the mageling", {0, 1, 2}, {}, {}, false, false, true, 80, NoTarget},
+    };
+    for (const Case& c : cases) {
+        BattleFixture f;
+        for (unsigned flag : c.flags) f.knowledge.flags[flag] = 1;
+        // Bolts far stronger than area bolts, swipes far stronger than attacks.
+        f.rules.spellPower[Spell::Nuke + Element::Fire] = 200;
+        f.rules.spellPower[Spell::Aoe + Element::Fire] = 50;
+        f.rules.spellPower[Spell::Swipe] = 300;
+        f.rules.cursePower[Curse::Strike] = c.strikePower;
+        f.start(60);
+        f.healAll();
+        A::phase(*f.battle) = 1;
+        // Every stronger curse rests, so only a summon or a strike on the weakest is left.
+        for (unsigned curse : {Curse::Drain, Curse::Storm, Curse::Cripple, Curse::Mud})
+            A::curseCooldown(*f.battle)[curse] = 1;
+        for (unsigned curse : c.cooling) A::curseCooldown(*f.battle)[curse] = 1;
+        for (unsigned kind : c.standing) A::minions(*f.battle).push_back(Minion{kind, f.rules.minionHp[kind], 0});
+        f.hero(Job::Ninja).crippled = !c.ninjaThinks;
+        f.hero(Job::Wizard).mute = c.muteWizard;
+        BossCommand command;
+        ASSERT_TRUE(GreedyPolicy(c.summons).choose(*f.battle, command)) << c.what;
+        const BossCommand plain{Curse::Strike, Job::Wizard};  // the wizard has the fewest HP
+        const BossCommand expected = c.expected == NoTarget ? plain : BossCommand{c.expected, NoTarget};
+        EXPECT_EQ(command, expected) << c.what;
+        EXPECT_NE(command.curse, M) << c.what;
+    }
+}
+
+TEST(GreedyPolicy, WithSummonsPlaysThePlainPlanExceptForItsSummons)
+{
+    // Heroes who know everything, and a drain that never silences, so the wizard stays one whose
+    // plans minions change: each boss turn, the summoning policy either summons a feared kind or
+    // does what the plain one does.
+    Rules rules = shippedRules();
+    rules.curseUtility[Curse::Drain] = 0;
+    unsigned summoned = 0;
+    size_t mostFeared = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed)
+        for (unsigned level : {20u, 60u, 100u, 140u}) {
+            RecordingEvents owner;
+            const zeph::Logger quiet("game", nullptr, zeph::Fatal);
+            Knowledge knowledge;
+            knowledge.flags.fill(1);
+            BattleRandom random(seed);
+            const BattleRandom::Scope scope(&random);
+            Battle battle(quiet, &owner, &rules, &knowledge, level);
+            GreedyPolicy summoning(true), plain(false);
+            for (int steps = 0; !battle.checkEnd() && steps < 100000; ++steps) {
+                if (!battle.tick()) continue;
+                BossCommand withSummons, without;
+                ASSERT_TRUE(summoning.choose(battle, withSummons));
+                ASSERT_TRUE(plain.choose(battle, without));
+                if (withSummons.curse == Curse::Sprites || withSummons.curse == Curse::Tomberry) {
+                    ++summoned;
+                    EXPECT_TRUE(battle.canCurse(withSummons.curse, withSummons.argument));
+                } else {
+                    ASSERT_EQ(withSummons, without) << "seed " << seed << ", level " << level;
+                }
+                battle.bossCommand(withSummons.curse, withSummons.argument);
+                mostFeared = std::max(mostFeared, size_t(battle.countStrategicTargets() - 1));
+                ASSERT_EQ(battle.countStrategicTargets() - 1, battle.minions().size());  // no mageling
+            }
+        }
+    EXPECT_GT(summoned, 10u);
+    EXPECT_EQ(mostFeared, 2u);  // two are all the heroes' plans ask about
+}
+
 namespace {
 
-// The most minions that stood at once over a run, and the kinds that came.
+// The most minions that stood at once over a run.
 struct MinionWatch : SimulationObserver {
     size_t most = 0;
-    std::set<unsigned> kinds;
-    void afterStep(const Battle& b) override
-    {
-        most = std::max(most, b.minions().size());
-        for (const Minion& m : b.minions()) kinds.insert(m.kind);
-    }
+    void afterStep(const Battle& b) override { most = std::max(most, b.minions().size()); }
 };
 
 } // namespace
 
-TEST(Simulation, TheGreedyBossSummonsOneMinionAtATimeOnlyWithSummons)
+TEST(Simulation, TheGreedyBossSummonsOnlyWithSummons)
 {
     const Rules rules = shippedRules();
     SimulationOptions options;
     options.games = 40;
     options.greedy = true;
     options.seed = 3;
-    MinionWatch without, with;
-    const SimulationResult plain = simulate(rules, options, &without);
-    options.summons = true;
-    const SimulationResult summoning = simulate(rules, options, &with);
+    MinionWatch without;
+    simulate(rules, options, &without);
     EXPECT_EQ(without.most, 0u);
-    // It calls the next only once the last has fallen.
-    EXPECT_EQ(with.most, 1u);
-    EXPECT_FALSE(with.kinds.empty());
-    // And the games go otherwise.
-    uint64_t plainTurns = 0, summoningTurns = 0;
-    for (const auto& [level, s] : plain.levels) plainTurns += s.bossTurns;
-    for (const auto& [level, s] : summoning.levels) summoningTurns += s.bossTurns;
-    EXPECT_NE(plainTurns, summoningTurns);
+    options.greedy = false;
+    options.summons = true;
+    MinionWatch random;
+    simulate(rules, options, &random);
+    EXPECT_GT(random.most, 0u);
 }
 
 TEST(Simulation, EachGameHasItsOwnSeedAndRandIsLeftAlone)
