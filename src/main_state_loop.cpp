@@ -155,7 +155,9 @@ void MainState::updateFrame()
         _pauseKeys(false);
     } else if (!_paused) {
         // Read before the keys act: the Escape that dismisses the last message only does that.
-        const bool escapeFree = _messages.empty() && _partyCardNs == 0 && _menuStack.empty() && _state != BattleOver;
+        // The root command menu has nothing to go back to, so Escape over it is free too.
+        const bool escapeFree =
+            _messages.empty() && _partyCardNs == 0 && _menuStack.size() <= 1 && _state != BattleOver;
         if (_debugInput->justPressed()) {
             // Ends the battle at once; the next one follows while the boss lives.
             _state = BattleOver;
@@ -201,8 +203,11 @@ void MainState::updateFrame()
     _hudFrame->render(renderer);
     if (_game->settings().hpNumbers && _battle) _renderHpNumbers(renderer);
     if (_messages.empty()) {
-        for (Menu* menu : _menuStack) menu->render(renderer);
-        if (!_menuStack.empty()) {
+        // Under the pause menu the command menus wait unseen: one cursor on screen, and no
+        // help line cut by a page drawn over it.
+        if (!_pauseMenu->isOpen())
+            for (Menu* menu : _menuStack) menu->render(renderer);
+        if (!_menuStack.empty() && !_pauseMenu->isOpen()) {
             _updateHelp();
             _helpFrame->render(renderer);
             _font->render(renderer, Vector3(layout.messageLeft + layout.frameInset, _helpTextY, layout.messageTextZ),

@@ -47,7 +47,7 @@ OptionsPage::OptionsPage(Game* game, Font* font, const zeph::Sprite* skin)
     const std::pair<zeph::Input*, int> keys[] = {
         {_up, SDL_SCANCODE_UP},       {_down, SDL_SCANCODE_DOWN},  {_left, SDL_SCANCODE_LEFT},
         {_right, SDL_SCANCODE_RIGHT}, {_ok, SDL_SCANCODE_RETURN},  {_ok, SDL_SCANCODE_KP_ENTER},
-        {_ok, SDL_SCANCODE_SPACE},    {_cancel, SDL_SCANCODE_ESCAPE}, {_cancel, SDL_SCANCODE_BACKSPACE},
+        {_ok, SDL_SCANCODE_SPACE},    {_cancel, SDL_SCANCODE_ESCAPE},
     };
     for (const auto& [input, key] : keys) _inputs.mapScanCode(input, key);
     const std::pair<zeph::Input*, int> buttons[] = {

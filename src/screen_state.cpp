@@ -211,7 +211,8 @@ void ScreenState::_draw()
     const std::string question = _showsTitle ? _titleMenu->question() : std::string();
     if (!question.empty())
         _drawOutlined(question, pictureBottom + promptBaseline);
-    else if (promptShown())
+    else if (promptShown() && !(_showsTitle && _titleMenu->page()))
+        // A page over the title has keys of its own: the call to start would mislead there.
         _drawOutlined(prompt, pictureBottom + promptBaseline);
     if (_showsTitle) _drawTitleMenu(pictureBottom, _camera.viewBox().max().y());
     _overlay->overlay.renderCorner(renderer, _camera.viewBox().max().y(), _game->note());

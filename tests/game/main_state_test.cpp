@@ -1773,32 +1773,36 @@ TEST_F(PauseMenuTest, EscapePausesOnlyWhenNoMenuOrMessageTakesItButPAlways)
     const struct {
         const char* what;
         SDL_Scancode key;
-        bool message, menu, card;
+        bool message;
+        unsigned menus; // open: none, the root, the root and the curses
+        bool card;
         bool opens;
         size_t messagesLeft;
     } cases[] = {
-        {"Escape dismisses a message", SDL_SCANCODE_ESCAPE, true, false, false, false, 0},
-        {"Escape leaves the root menu open", SDL_SCANCODE_ESCAPE, false, true, false, false, 0},
-        {"Escape dismisses a party's card", SDL_SCANCODE_ESCAPE, false, false, true, false, 0},
-        {"Escape with nothing on screen", SDL_SCANCODE_ESCAPE, false, false, false, true, 0},
-        {"P over a message", SDL_SCANCODE_P, true, false, false, true, 1},
-        {"P over the root menu", SDL_SCANCODE_P, false, true, false, true, 0},
+        {"Escape dismisses a message", SDL_SCANCODE_ESCAPE, true, 0, false, false, 0},
+        {"Escape over the root menu, which has nothing to go back to", SDL_SCANCODE_ESCAPE, false, 1, false, true, 0},
+        {"Escape goes back from the curses to the root menu, and only that", SDL_SCANCODE_ESCAPE, false, 2, false, false, 0},
+        {"Escape dismisses a party's card", SDL_SCANCODE_ESCAPE, false, 0, true, false, 0},
+        {"Escape with nothing on screen", SDL_SCANCODE_ESCAPE, false, 0, false, true, 0},
+        {"P over a message", SDL_SCANCODE_P, true, 0, false, true, 1},
+        {"P over the root menu", SDL_SCANCODE_P, false, 1, false, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         probe->messages().clear();
         probe->stack().clear();
         // The end's fall holds the clock: no word of the battle comes between.
-        probe->setState(c.menu ? AwaitingCommand : BattleEnding);
+        probe->setState(c.menus > 0 ? AwaitingCommand : BattleEnding);
         probe->holdFall(10000000000);
-        if (c.menu) probe->stack().push_back(probe->root());
+        if (c.menus > 0) probe->stack().push_back(probe->root());
+        if (c.menus > 1) probe->stack().push_back(probe->curse());
         if (c.message) ms->addMessage("A word.");
         if (c.card) probe->announceParty(21);
         frame();
         press(c.key);
         EXPECT_EQ(ms->pauseMenu().isOpen(), c.opens);
         EXPECT_EQ(probe->messages().size(), c.messagesLeft);
-        EXPECT_EQ(probe->stack().size(), c.menu ? 1u : 0u);
+        EXPECT_EQ(probe->stack().size(), std::min(c.menus, 1u));
         if (ms->pauseMenu().isOpen()) press(SDL_SCANCODE_P);
     }
 }
@@ -1930,6 +1934,29 @@ TEST_F(PauseMenuTest, TheMenuIsDrawnInTheMiddleAndCoversNoBar)
     EXPECT_GE(ms->pauseMenu().confirmation()->frame().position.y(), layout.panelHeight) << "its Yes/No stays off the panel";
     const auto withMenu = readBars();
     for (size_t k = 0; k < bars.size(); ++k) EXPECT_EQ(withMenu[k], bars[k]) << "bar " << k << " is covered";
+}
+
+TEST_F(PauseMenuTest, UnderItTheCommandMenusWaitUnseen)
+{
+    probe->setState(AwaitingCommand);
+    probe->holdFall(10000000000); // the clock stands: nothing of the battle comes between
+    probe->stack().clear();
+    probe->stack().push_back(probe->root());
+    frame();
+    // The root menu's place, bottom left, well clear of the pause menu in the middle.
+    const int scale = game->window()->width() / 640;
+    const Frame& f = probe->root()->frame();
+    auto rootArea = [&] {
+        return vorn_test::readPixels(int(f.position.x()) * scale, int(f.position.y()) * scale, int(f.size.x()) * scale,
+                                     int(f.size.y()) * scale);
+    };
+    const auto shown = rootArea();
+    press(SDL_SCANCODE_P);
+    ASSERT_TRUE(ms->pauseMenu().isOpen());
+    EXPECT_NE(rootArea(), shown) << "one menu, the pause menu, shows at a time";
+    press(SDL_SCANCODE_P);
+    ASSERT_FALSE(ms->pauseMenu().isOpen());
+    EXPECT_EQ(rootArea(), shown) << "the root menu is back as it was";
 }
 
 // The options page, opened from the pause menu's row after Resume.

@@ -637,4 +637,11 @@ TEST_F(ScreenFixture, TheMenuCoversThePictureLegiblyAndTheYesNosQuestionTakesThe
     const std::vector<Pixel> promptLine = inside(first, 0, 0, 640, 40), questionLine = inside(asking, 0, 0, 640, 40);
     EXPECT_TRUE(has(questionLine, white));
     EXPECT_NE(questionLine, promptLine);
+
+    // No, then the options: their page has keys of its own, and the call to start goes.
+    EXPECT_FALSE(pressOnTitle(*game, {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}));
+    ASSERT_NE(menu.page(), nullptr) << "the options are open";
+    // The prompt's left half, where the picture itself has no white.
+    EXPECT_TRUE(has(inside(first, 0, 0, 320, 30), white)) << "the prompt showed before";
+    EXPECT_FALSE(has(inside(capture(), 0, 0, 320, 30), white)) << "the prompt shows under a page";
 }
