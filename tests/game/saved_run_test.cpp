@@ -1,9 +1,6 @@
 // The saved run's file: what a good, hand-edited, broken or unwritable file gives.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "saved_run.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -164,18 +162,14 @@ TEST_F(SavedRunFixture, AFailedWriteKeepsTheRunBeforeItAndSaysSoOnce)
     SavedRunFile runs(file, log);
     ASSERT_TRUE(runs.save(run(40, {Strategy::Heal})));
     const std::string old = read(file);
-    // No file may grow past 16 bytes: the write fails as on a full disk, with EFBIG instead
-    // of the signal that would end the process.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool first = runs.save(run(60, {Strategy::Heal, Strategy::Shield}));
-    const bool second = runs.save(run(80, {Strategy::Heal, Strategy::Shield}));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool first = true, second = true;
+    {
+        // No file may grow past 16 bytes.
+        vorn_test::ScopedFileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        first = runs.save(run(60, {Strategy::Heal, Strategy::Shield}));
+        second = runs.save(run(80, {Strategy::Heal, Strategy::Shield}));
+    }
 
     EXPECT_FALSE(first);
     EXPECT_FALSE(second);

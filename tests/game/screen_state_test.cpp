@@ -182,25 +182,11 @@ TEST_F(ScreenFixture, SetImageShowsTheNewPictureOnTheSameEntity)
     EXPECT_EQ(count("render_gl2: Texture \"splash.png\" not preloaded."), 1);
 }
 
-namespace {
-
-void pushKey(uint32_t type, SDL_Scancode code)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    SDL_PushEvent(&e);
-}
-
-} // namespace
-
 TEST_F(ScreenFixture, ATapOfSpaceShorterThanAWaitStillStartsTheBattle)
 {
     // Down and up before the screen looks: the key state never shows it.
-    pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
-    pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
+    vorn_test::pushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    vorn_test::pushKeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE);
     quitEndsTheScreen();
     pushQuit(); // ends the loop should the tap be lost
     game->splashState()->run();
@@ -209,8 +195,8 @@ TEST_F(ScreenFixture, ATapOfSpaceShorterThanAWaitStillStartsTheBattle)
 
 TEST_F(ScreenFixture, SpacePressedBeforeTheScreenStartedIsNotTakenForIt)
 {
-    pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
-    pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
+    vorn_test::pushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    vorn_test::pushKeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE);
     game->sys()->dispatchPendingEvents(); // seen by the screen before, as in battle
     quitEndsTheScreen();
     pushQuit();

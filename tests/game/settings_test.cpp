@@ -1,8 +1,6 @@
 // The player's settings file: what a missing, good, broken or unwritable file gives.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "settings.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -212,17 +211,13 @@ TEST_F(SettingsFixture, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
     SettingsFile settings(file, log);
     ASSERT_TRUE(settings.save({true, 80, false}));
     const std::string old = read(file);
-    // No file may grow past 16 bytes: the write fails as on a full disk, with EFBIG instead
-    // of the signal that would end the process.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved16 = settings.save({false, 20, true});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool saved16 = true;
+    {
+        // No file may grow past 16 bytes.
+        vorn_test::ScopedFileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        saved16 = settings.save({false, 20, true});
+    }
 
     EXPECT_FALSE(saved16);
     EXPECT_EQ(read(file), old);
