@@ -81,21 +81,25 @@ HelpLine curseLine(const Battle& battle, unsigned curse, unsigned argument, bool
 HelpLine summonRootLine(const Battle& battle)
 {
     unsigned soonest = Curse::Count;
+    Refusal soonestWhy = Refusal::Allowed;
     for (unsigned c : {Curse::Sprites, Curse::Mageling, Curse::Tomberry}) {
         const Refusal r = unlockOnly(battle.refusal(c, NoTarget));
         if (r == Refusal::Allowed) return {rootTexts[3], std::string()};
         if (soonest == Curse::Count) {
             soonest = c;
+            soonestWhy = r;
             continue;
         }
         const bool cooling = r == Refusal::CoolingDown;
         const bool soonestCooling = battle.curseCooldown(soonest) != 0;
         if (cooling != soonestCooling ? cooling
             : cooling                 ? battle.curseCooldown(c) < battle.curseCooldown(soonest)
-                                      : Battle::unlockPhase(c) < Battle::unlockPhase(soonest))
+                                      : Battle::unlockPhase(c) < Battle::unlockPhase(soonest)) {
             soonest = c;
+            soonestWhy = r;
+        }
     }
-    return {rootTexts[3], reasonText(battle, unlockOnly(battle.refusal(soonest, NoTarget)), soonest, NoTarget)};
+    return {rootTexts[3], reasonText(battle, soonestWhy, soonest, NoTarget)};
 }
 } // namespace
 

@@ -195,6 +195,8 @@ private:
     void _react(zeph::EntityRef character);
     // A spell's burst in its element (Element ids) over a target (numbered as the battle does).
     void _showSpell(unsigned element, unsigned target);
+    // The figure a battle target stands for: a hero, the boss, a minion; empty for none.
+    zeph::EntityRef _bodyOf(unsigned target) const;
     // The boss's element under its bars.
     void _showBossElement(unsigned element);
     // A hero's HP on the bars' common scale, the toughest hero's starting HP; a party that

@@ -189,9 +189,9 @@ void MainState::updateFrame()
     _sprites.render(_loop.interpolation());
     _texts.render(_loop.interpolation(), renderer);
     if (!_still()) {
-        _anims.update(_loop.tickDuration());
         // Battle time, like the animations: one tick per drawn frame.
         const uint64_t tick = _loop.tickDuration();
+        _anims.update(tick);
         _fallHoldNs -= std::min(_fallHoldNs, tick);
         _partyCardNs -= std::min(_partyCardNs, tick);
         _markerNs += tick;

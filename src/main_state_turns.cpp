@@ -147,7 +147,7 @@ void MainState::showHit(unsigned target, unsigned amount)
 {
     ZEPH_ASSERT(target < 5);
     _showHitNumber(amount, _damageAnchors[target]);
-    _react(target < 4 ? _heroEntities[target] : _bossEntity);
+    _react(_bodyOf(target));
 }
 
 void MainState::_showHitNumber(unsigned amount, const zeph::Vector3& position)
@@ -196,11 +196,18 @@ void MainState::heroActs(unsigned hero, unsigned spell, unsigned target)
     }
 }
 
-void MainState::_showSpell(unsigned element, unsigned target)
+EntityRef MainState::_bodyOf(unsigned target) const
 {
     const unsigned boss = unsigned(_heroEntities.size());
-    EntityRef body = target < boss ? _heroEntities[target] : target == boss ? _bossEntity : EntityRef();
-    if (target > boss && target - boss - 1 < _minionViews.size()) body = _minionViews[target - boss - 1].body;
+    if (target < boss) return _heroEntities[target];
+    if (target == boss) return _bossEntity;
+    if (target - boss - 1 < _minionViews.size()) return _minionViews[target - boss - 1].body;
+    return EntityRef();
+}
+
+void MainState::_showSpell(unsigned element, unsigned target)
+{
+    const EntityRef body = _bodyOf(target);
     const zeph::SpriteComponent* sprite = _sprites.get(body);
     if (!sprite || !sprite->sprite() || element >= Element::Count) return;
     // Centred on the mirrored picture, whose translation is its right edge, on whole art pixels.
@@ -231,9 +238,8 @@ void MainState::_showBossElement(unsigned element)
 void MainState::showDeath(unsigned target)
 {
     ZEPH_ASSERT(target < 5);
-    EntityRef entity = target < 4 ? _heroEntities[target] : _bossEntity;
     _fallHoldNs = layout.fallHoldNs;
-    if (AnimationComponent* anim = _anims.get(entity))
+    if (AnimationComponent* anim = _anims.get(_bodyOf(target)))
         anim->play(std::make_unique<SwapSpriteAnim>(layout.blinkStepNs, &_tombSprite, layout.blinks));
 }
 
