@@ -172,8 +172,8 @@ void MainState::_updateHelp()
 
 void MainState::updateViewport()
 {
-    zeph::Window* window = _game->window();
-    _setViewport(window->width(), window->height());
+    const zeph::Window::Size size = _game->window()->size(); // one question to the X server
+    _setViewport(size.width, size.height);
 }
 
 void MainState::_setViewport(int w, int h)

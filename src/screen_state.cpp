@@ -196,7 +196,8 @@ void ScreenState::_draw()
 {
     zeph::Renderer* renderer = _game->renderer();
     // Whole pixels per unit in any window; the picture sits in the middle of a taller view.
-    const zeph::PixelViewport view = zeph::fitPixelViewport(_game->window()->width(), _game->window()->height());
+    const zeph::Window::Size size = _game->window()->size(); // one question to the X server
+    const zeph::PixelViewport view = zeph::fitPixelViewport(size.width, size.height);
     if (!view.empty()) {
         _camera.setViewBox(zeph::Box3(zeph::Vector3(0, 0, -1), zeph::Vector3(640, float(view.viewHeight), 1)));
         zeph::Transform t = zeph::Transform::Identity();
