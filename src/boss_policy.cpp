@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "battle.h"
 #include "battle_random.h"
@@ -180,9 +181,15 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
     // 3. Silence the casters.
     for (unsigned i : {unsigned(Job::Healer), unsigned(Job::Wizard)})
         if (!b.hero(i).mute && pick(Curse::Drain, i)) return true;
+    // Weighed once, at its first use: nothing the policy does in between changes the battle.
+    std::optional<unsigned> paying;
+    auto summonPaying = [&] {
+        if (!paying) paying = summonThatPays(b, menu);
+        return *paying;
+    };
     // 3b. The second of a pair that pays: the first alone changes nothing.
     if (_withSummons && !b.minions().empty()) {
-        const unsigned summon = summonThatPays(b, menu);
+        const unsigned summon = summonPaying();
         if (summon != NoTarget && pairsUp(b)) return pick(summon, NoTarget);
     }
     // 4. Storm a crowd.
@@ -194,7 +201,7 @@ bool GreedyPolicy::choose(const Battle& b, BossCommand& command)
     if (notSlowed >= 2 && pick(Curse::Mud, NoTarget)) return true;
     // 7. A minion, only where it changes what the heroes do (see summonThatPays).
     if (_withSummons) {
-        const unsigned summon = summonThatPays(b, menu);
+        const unsigned summon = summonPaying();
         if (summon != NoTarget) return pick(summon, NoTarget);
     }
     // 8. Wear down the weakest.
