@@ -57,6 +57,10 @@ public:
         BadArgument
     };
     Refusal refusal(unsigned curse, unsigned argument) const;
+    // Only the refusals that say whether a curse can be used at all, whatever its argument
+    // (no such curse, cooling down, locked); Allowed for any other.
+    static Refusal unlockPart(Refusal r);
+    Refusal unlockRefusal(unsigned curse) const { return unlockPart(refusal(curse, NoTarget)); }
     // The boss form (phase) from which a curse can be used; past the last one for no curse.
     static unsigned unlockPhase(unsigned curse);
     void bossCommand(unsigned curse, unsigned argument);

@@ -41,12 +41,6 @@ constexpr std::array<const char*, Curse::Count> curseTexts{{
 constexpr std::array<const char*, Job::Count> jobNames{{"fighter", "healer", "wizard", "ninja"}};
 constexpr std::array<const char*, 3> formNames{{"first", "second", "third"}};
 
-// Only the tests that say whether a curse can be used at all, whatever its argument.
-Refusal unlockOnly(Refusal r)
-{
-    return r == Refusal::NoSuchCurse || r == Refusal::CoolingDown || r == Refusal::Locked ? r : Refusal::Allowed;
-}
-
 std::string reasonText(const Battle& battle, Refusal r, unsigned curse, unsigned argument)
 {
     switch (r) {
@@ -72,7 +66,7 @@ std::string reasonText(const Battle& battle, Refusal r, unsigned curse, unsigned
 HelpLine curseLine(const Battle& battle, unsigned curse, unsigned argument, bool unlockTestOnly)
 {
     Refusal r = battle.refusal(curse, argument);
-    if (unlockTestOnly) r = unlockOnly(r);
+    if (unlockTestOnly) r = Battle::unlockPart(r);
     return {curse < curseTexts.size() ? curseTexts[curse] : "", reasonText(battle, r, curse, argument)};
 }
 
@@ -83,7 +77,7 @@ HelpLine summonRootLine(const Battle& battle)
     unsigned soonest = Curse::Count;
     Refusal soonestWhy = Refusal::Allowed;
     for (unsigned c : {Curse::Sprites, Curse::Mageling, Curse::Tomberry}) {
-        const Refusal r = unlockOnly(battle.refusal(c, NoTarget));
+        const Refusal r = battle.unlockRefusal(c);
         if (r == Refusal::Allowed) return {rootTexts[3], std::string()};
         if (soonest == Curse::Count) {
             soonest = c;

@@ -28,10 +28,11 @@ constexpr unsigned Lethal = 4294967295u;
 
 unsigned Battle::unlockPhase(unsigned curse) { return curse < Curse::Count ? unlocks[curse].phase : 3; }
 
-bool Battle::curseUnlocked(unsigned curse) const
+bool Battle::curseUnlocked(unsigned curse) const { return unlockRefusal(curse) == Refusal::Allowed; }
+
+Battle::Refusal Battle::unlockPart(Refusal r)
 {
-    const Refusal r = refusal(curse, NoTarget);
-    return r != Refusal::NoSuchCurse && r != Refusal::CoolingDown && r != Refusal::Locked;
+    return r == Refusal::NoSuchCurse || r == Refusal::CoolingDown || r == Refusal::Locked ? r : Refusal::Allowed;
 }
 
 bool Battle::canCurse(unsigned curse, unsigned argument) const { return refusal(curse, argument) == Refusal::Allowed; }
