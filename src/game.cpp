@@ -311,9 +311,9 @@ void Game::stepVolume(int delta)
 
 void Game::setKeyBindings(const KeyBindings& keys)
 {
-    if (keys == _settings.keys) return;
-    _settings.keys = keys;
-    _settingsFile.save(_settings);
+    Settings settings = _settings;
+    settings.keys = keys;
+    changeSettings(settings);
 }
 
 bool Game::handleKey(const SDL_KeyboardEvent& key)

@@ -7,9 +7,6 @@
 
 namespace vorn_synth {
 
-namespace {
-}
-
 void fft(std::vector<std::complex<double>>& x)
 {
     const size_t n = x.size();
